@@ -1,0 +1,120 @@
+// The main window as a tray program: hiding to the tray and back, the desktop without a tray,
+// the window's stored place, the question about a dialled line at closing, and checks started
+// by the minute timer.
+#include "core/IniFile.h"
+#include "support/MainWindowFixture.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace mailmoat {
+namespace {
+
+class TrayProgramTest : public test::TMainWindowFixture {
+protected:
+  std::string IniValue(const std::string& key) {
+    return TIniFile::Load(Dir / "Mailmoat.ini").ReadString("Config", key, "");
+  }
+};
+
+TEST_F(TrayProgramTest, TheTrayHidesAndRestoresTheWindowAtItsStoredPlace) {
+  // Stored far off every screen: the window comes back onto one.
+  Start("[Config]\nUseRas=0\nToolTray=1\nLeft=-3000\nTop=40\nWidth=500\nHeight=300\n", true, false);
+  EXPECT_EQ(Tray.Menu, Main->TrayMenu());
+  EXPECT_EQ(Tray.ToolTip, "Mailmoat Pro v1.0");
+  // ToolTray: shown once, then into the tray.
+  QTRY_VERIFY(Main->HiddenInTray());
+  EXPECT_FALSE(Main->isVisible());
+  EXPECT_TRUE(Tray.Shown);
+
+  Tray.Activate();
+  EXPECT_TRUE(Main->isVisible());
+  EXPECT_FALSE(Tray.Shown);
+  EXPECT_FALSE(Main->HiddenInTray());
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(Main->pos())) << Main->pos().x();
+  EXPECT_EQ(Main->size(), QSize(500, 300));
+
+  // Minimising goes to the tray; the menu's first item brings the window back.
+  Main->showMinimized();
+  QTRY_VERIFY(Main->HiddenInTray() && !Main->isVisible());
+  EXPECT_TRUE(Tray.Shown);
+  Main->findChild<QAction*>("tmShow")->trigger();
+  EXPECT_TRUE(Main->isVisible());
+  EXPECT_FALSE(Main->isMinimized());
+
+  // The icon turns while a run shows it and stops on the idle picture; the run sets the hints.
+  View.SetTrayHint("Mailmoat Pro - Processing ...");
+  EXPECT_EQ(Tray.ToolTip, "Mailmoat Pro - Processing ...");
+  Main->HideToTray();
+  const int before = Tray.IconChanges;
+  View.AnimateTray(true);
+  QTRY_VERIFY_WITH_TIMEOUT(Tray.IconChanges >= before + 2, 3000);
+  View.AnimateTray(false);
+  const int stopped = Tray.IconChanges;
+  QTest::qWait(700);
+  EXPECT_EQ(Tray.IconChanges, stopped);
+}
+
+TEST_F(TrayProgramTest, WithoutATrayHidingMinimisesSoTheWindowStaysReachable) {
+  Tray.Present = false;
+  Start("[Config]\nUseRas=0\nToolTray=1\n", true, false);
+  QTRY_VERIFY(Main->isMinimized());
+  EXPECT_TRUE(Main->isVisible());
+  EXPECT_TRUE(Main->HiddenInTray());
+  EXPECT_FALSE(Tray.Shown);
+  // The end of a run hides the window again: still only minimised.
+  View.HideToTray();
+  EXPECT_TRUE(Main->isVisible());
+  // Brought back from the task bar, it is no longer "in the tray".
+  Main->showNormal();
+  QTRY_VERIFY(!Main->HiddenInTray());
+}
+
+TEST_F(TrayProgramTest, ClosingSavesThePlaceButNeverANegativePosition) {
+  Start("[Config]\nUseRas=0\nLeft=120\nTop=80\nWidth=500\nHeight=300\n");
+  Main->move(-40, 60);
+  Main->resize(520, 310);
+  QTRY_COMPARE(Config->Left, -40);
+  Main->close();
+  EXPECT_EQ(IniValue("Left"), "120");
+  EXPECT_EQ(IniValue("Top"), "60");
+  EXPECT_EQ(IniValue("Width"), "520");
+  EXPECT_EQ(IniValue("Height"), "310");
+  EXPECT_TRUE(Ui.Boxes.empty());
+}
+
+TEST_F(TrayProgramTest, ClosingOverALineTheProgramDialledAsksAndRemembersWhenTold) {
+  Start("[Config]\nUseRas=1\n");
+  Config->DialSettings.DisconnectWhenDone = false;
+  Config->RasConnected = Config->WeDialed = true;
+  Ui.SetNextAnswer(mbYes);
+  Ui.SetNextDontAsk(true);
+  Main->close();
+  ASSERT_EQ(Ui.Boxes.size(), 1u);
+  EXPECT_EQ(Ui.Boxes[0].Text,
+            "You are currently connected to the internet.\r\nDo you want to terminate the connection?");
+  EXPECT_EQ(Ui.Boxes[0].Buttons, mbYes | mbNo);
+  EXPECT_TRUE(Ras->Dialer().HangUpOnDestroy);
+  EXPECT_EQ(Config->Registry.ReadBool("Prompts", "RASCloseConnection"), true);
+
+  // The next closing takes the stored answer without a box.
+  Ras->Dialer().HangUpOnDestroy = false;
+  Main->show();
+  Main->close();
+  EXPECT_EQ(Ui.Boxes.size(), 1u);
+  EXPECT_TRUE(Ras->Dialer().HangUpOnDestroy);
+
+  // A line that was there before the program, or one set to hang up anyway: no question.
+  Config->Registry.DeleteValue("Prompts", "RASCloseConnection");
+  Config->WeDialed = false;
+  Main->show();
+  Main->close();
+  EXPECT_EQ(Ui.Boxes.size(), 1u);
+}
+
+}  // namespace
+}  // namespace mailmoat
