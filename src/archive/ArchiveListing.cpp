@@ -80,6 +80,15 @@ std::vector<TPath> ArchiveFiles(const TPath& folder) {
   return files;
 }
 
+std::string RejectionReason(const std::vector<std::string>& headers) {
+  constexpr std::string_view Name = "X-SpamRejection3:";
+  std::size_t last = headers.size();
+  for (std::size_t i = 0; i < headers.size() && !headers[i].empty(); ++i)
+    if (StartsWithNoCase(headers[i], Name)) last = i;
+  if (last == headers.size()) return {};
+  return GetHeaderValue(TmsHeaders(headers.begin() + static_cast<std::ptrdiff_t>(last), headers.end()), Name);
+}
+
 TArchiveRow ReadArchiveRow(const TPath& file) {
   std::ifstream stream(file, std::ios::binary);
   if (!stream) throw EInOutError("Cannot open the archived message");
@@ -100,7 +109,7 @@ TArchiveRow ReadArchiveRow(const TPath& file) {
   if (msg.Recipients.Count() > ListedRecipients) to += "...";
   row.To = OrBlank(to);
   row.Subject = OrBlank(msg.Subject());
-  row.Reason = GetHeaderValue(msg.Headers, "X-SpamRejection3");
+  row.Reason = RejectionReason(msg.Headers);
   return row;
 }
 

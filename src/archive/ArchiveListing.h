@@ -46,6 +46,11 @@ struct TArchiveScan {
 // The ".spam" files of `folder`, by name.
 std::vector<TPath> ArchiveFiles(const TPath& folder);
 
+// The rejection reason of an archived message: the value of the last "X-SpamRejection3" line
+// of its header block, the program's own, which stands after the message's header lines
+// (in older files a line of that name the sender wrote may come before it).
+std::string RejectionReason(const std::vector<std::string>& headers);
+
 // Reads the header block of one archived message, to its end (at most 256 KiB, as the
 // rejection lines stand at the end of a long block). Throws EInOutError.
 TArchiveRow ReadArchiveRow(const TPath& file);

@@ -96,12 +96,24 @@ TSmtpOptions SmtpOptionsOf(const TSettings& settings) {
   return options;
 }
 
+namespace {
+
+void SetFailure(const TSmtpOptions& options, const std::string& text) {
+  if (options.FailureText != nullptr) *options.FailureText = text;
+}
+
+}  // namespace
+
 bool RequeueMessage(const TConfigData& config, const TPath& file, const TSmtpOptions& options) {
-  if (!FileExists(file)) return false;
+  if (!FileExists(file)) {
+    SetFailure(options, "The archived message file " + file.string() + " does not exist");
+    return false;
+  }
   std::vector<std::string> lines;
   try {
     lines = SplitLines(ReadWholeFile(file));
-  } catch (const EMailmoatError&) {
+  } catch (const EMailmoatError& e) {
+    SetFailure(options, e.what());
     return false;
   }
   std::string login, password;
@@ -123,7 +135,11 @@ std::vector<std::string> SpamCopReportLines(const TSpamCopSettings& spamCop, con
 }
 
 bool ForwardToSpamCop(TConfigData& config, const TPath& file, const TSmtpOptions& options) {
-  if (!FileExists(file)) return false;
+  SetFailure(options, {});
+  if (!FileExists(file)) {
+    SetFailure(options, "The archived message file " + file.string() + " does not exist");
+    return false;
+  }
   if (config.SpamCop.ReportAddress.empty() || config.SpamCop.FromAddress.empty()) {
     config.Ui.MessageBox(TMsgKind::Error, NotConfiguredText, mbOK);
     return false;
@@ -135,7 +151,8 @@ bool ForwardToSpamCop(TConfigData& config, const TPath& file, const TSmtpOptions
   std::vector<std::string> lines;
   try {
     lines = SpamCopReportLines(config.SpamCop, file);
-  } catch (const EMailmoatError&) {
+  } catch (const EMailmoatError& e) {
+    SetFailure(options, e.what());
     return false;
   }
   std::string login, password;

@@ -25,7 +25,8 @@ extern const char* const RequeueSender;
 TSmtpOptions SmtpOptionsOf(const TSettings& settings);
 
 // Sends an archived message, exactly as stored (its rejection lines included), to the
-// SendTo address. False when the file is missing or the send failed.
+// SendTo address. False when the file is missing or the send failed; why goes to
+// options.FailureText when set.
 bool RequeueMessage(const TConfigData& config, const TPath& file, const TSmtpOptions& options);
 
 // The report of one archived spam: a short message from the SpamCop from address to the
@@ -34,7 +35,8 @@ bool RequeueMessage(const TConfigData& config, const TPath& file, const TSmtpOpt
 std::vector<std::string> SpamCopReportLines(const TSpamCopSettings& spamCop, const TPath& file);
 
 // Forwards an archived message to SpamCop. Shows the error box of a missing SpamCop address
-// or SMTP server and returns false; false also when the file is missing or the send failed.
+// or SMTP server and returns false (options.FailureText empty then); false also when the
+// file is missing or the send failed, with why in options.FailureText when set.
 bool ForwardToSpamCop(TConfigData& config, const TPath& file, const TSmtpOptions& options);
 
 // The age of a message dated `day` on `today` (both days counted from the zero date), in

@@ -20,13 +20,19 @@ const char SpamCopQuestion[] =
     "Forward all selected messages to SpamCop?\r\n\r\n(Note: Any selected messages that are older than 3 days "
     "will\r\nnot be forwarded since SpamCop will not process messages\r\nthat are older than 3 days).";
 
-// Asks whether to go on after a failed send; there is nothing to go on with after the last.
-bool GoOn(TUiHost& ui, bool last, const char* what) {
-  if (last) return false;
-  return ui.MessageBox(TMsgKind::Error,
-                       std::string("An error has occurred trying to ") + what +
-                           ". Do you\r\nwant to continue with the remaining messages (if any)?",
-                       mbYes | mbNo) == mbYes;
+// Tells why a send failed and logs it; asks whether to go on when messages remain. An empty
+// `error` was told already (a setting box), so only the question remains, if any.
+bool GoOn(TConfigData& config, bool last, const char* what, const TPath& file, const std::string& error) {
+  const std::string told = std::string("An error has occurred trying to ") + what + ".";
+  if (!error.empty()) config.TryLog(TLogClass::All, "! " + told + " File: " + file.string() + ". Error: " + error);
+  const std::string detail = error.empty() ? std::string() : "\r\n\r\n" + error;
+  if (last) {
+    if (!error.empty()) config.Ui.MessageBox(TMsgKind::Error, told + detail, mbOK);
+    return false;
+  }
+  const char* question = error.empty() ? " Do you\r\nwant to continue with the remaining messages (if any)?"
+                                       : "\r\n\r\nDo you want to continue with the remaining messages (if any)?";
+  return config.Ui.MessageBox(TMsgKind::Error, told + detail + question, mbYes | mbNo) == mbYes;
 }
 
 // The busy box over a loop of sends; hidden however the loop ends.
@@ -87,10 +93,14 @@ bool RequeueSelected(TConfigData& config, const TDialUpLine& line, const std::ve
   TSendConnection connection(config, line);
   if (!connection.Open(true)) return false;
   bool deleted = false;
+  std::string failure;
+  TSmtpOptions sending = options;
+  sending.FailureText = &failure;
   TBusyBox busy(ui, "Sending requeued messages...", selected.size());
   for (std::size_t i = 0; i < selected.size(); ++i) {
     ui.BusyStep();
-    if (RequeueMessage(config, selected[i].File, options)) {
+    failure.clear();
+    if (RequeueMessage(config, selected[i].File, sending)) {
       if (config.Requeue.DeleteMsg) {
         try {
           DeleteArchiveFile(selected[i].File);
@@ -99,7 +109,8 @@ bool RequeueSelected(TConfigData& config, const TDialUpLine& line, const std::ve
           config.TryWriteLog(std::string("! Unable to delete the requeued archive file: ") + e.what());
         }
       }
-    } else if (!GoOn(ui, i + 1 == selected.size(), "requeue a message")) {
+    } else if (!GoOn(config, i + 1 == selected.size(), "requeue a message", selected[i].File,
+                     failure.empty() ? std::string("unknown error") : failure)) {
       break;
     }
   }
@@ -118,6 +129,9 @@ void ForwardSelectedToSpamCop(TConfigData& config, const TDialUpLine& line, cons
   TSendConnection connection(config, line);
   if (!connection.Open(true)) return;
   int tooOld = 0;
+  std::string failure;
+  TSmtpOptions sending = options;
+  sending.FailureText = &failure;
   {
     TBusyBox busy(ui, "Forwarding spam messages to SpamCop...", selected.size());
     for (std::size_t i = 0; i < selected.size(); ++i) {
@@ -126,7 +140,8 @@ void ForwardSelectedToSpamCop(TConfigData& config, const TDialUpLine& line, cons
         ++tooOld;
         continue;
       }
-      if (!ForwardToSpamCop(config, selected[i].File, options) && !GoOn(ui, i + 1 == selected.size(), "send a message"))
+      if (!ForwardToSpamCop(config, selected[i].File, sending) &&
+          !GoOn(config, i + 1 == selected.size(), "send a message", selected[i].File, failure))
         break;
     }
   }

@@ -6,7 +6,12 @@
 #include "mail/TmsPOPClient.h"
 #include "platform/Errors.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace mailmoat {
 
@@ -49,32 +54,69 @@ TmsHeaders RejectionLines(const std::string& reason) {
           TArchiveWriter::RejectionReasonLine(reason), "X-SpamRejection4: " + Rule54};
 }
 
+// What the sender's own rejection lines are renamed to: "X-" + this + the rest of the name.
+constexpr std::string_view RenamedPrefix = "Original-";
+constexpr std::string_view RejectionName = "X-SpamRejection";
+
 }  // namespace
 
 void TArchiveWriter::AddRejectionLines(TmsHeaders& headers, const std::string& reason) {
-  const TmsHeaders lines = RejectionLines(reason);
   auto blank = headers.begin();
-  while (blank != headers.end() && !blank->empty()) ++blank;
+  for (; blank != headers.end() && !blank->empty(); ++blank)
+    if (StartsWithNoCase(*blank, RejectionName)) blank->insert(2, RenamedPrefix);
+  const TmsHeaders lines = RejectionLines(reason);
   headers.insert(blank, lines.begin(), lines.end());
 }
 
-std::string TArchiveWriter::AddRejectionLines(const std::string& raw, const std::string& reason) {
-  // The header block ends at the first empty line; the added lines break as the text does.
-  std::string eol = "\r\n";
-  std::size_t pos = 0;
-  std::size_t at = std::string::npos;
-  for (std::size_t lf; at == std::string::npos && (lf = raw.find('\n', pos)) != std::string::npos; pos = lf + 1) {
-    const bool crlf = lf > pos && raw[lf - 1] == '\r';
-    eol = crlf ? "\r\n" : "\n";
-    if (lf - pos == (crlf ? 1u : 0u)) at = pos;
+std::vector<std::string_view> TArchiveWriter::ArchivePieces(std::string_view raw, const std::string& reason,
+                                                            std::string& lines) {
+  // Lines break at CR LF, CR or LF, as every reader of the file splits them; the header
+  // block ends at the first empty line. The added lines break as the header lines do.
+  std::vector<std::string_view> pieces;
+  std::string_view eol = "\r\n";
+  std::size_t from = 0;  // the start of the text not yet in a piece
+  std::size_t pos = 0;   // the start of the line in hand
+  std::size_t blank = std::string_view::npos;
+  while (pos < raw.size()) {
+    const std::size_t brk = raw.find_first_of("\r\n", pos);
+    if (brk == pos) {
+      blank = pos;
+      break;
+    }
+    if (StartsWithNoCase(raw.substr(pos), RejectionName)) {
+      pieces.push_back(raw.substr(from, pos + 2 - from));
+      pieces.push_back(RenamedPrefix);
+      from = pos + 2;
+    }
+    if (brk == std::string_view::npos) break;
+    pos = brk + 1;
+    const bool crlf = raw[brk] == '\r' && pos < raw.size() && raw[pos] == '\n';
+    if (crlf) ++pos;
+    eol = crlf || raw[brk] == '\r' ? "\r\n" : "\n";
   }
+  lines.clear();
+  for (const std::string& line : RejectionLines(reason)) {
+    lines += line;
+    lines += eol;
+  }
+  if (blank != std::string_view::npos) {
+    pieces.push_back(raw.substr(from, blank - from));
+    pieces.push_back(lines);
+    pieces.push_back(raw.substr(blank));
+  } else {
+    // Headers only: the lines go after the last one.
+    pieces.push_back(raw.substr(from));
+    if (!raw.empty() && raw.back() != '\n' && raw.back() != '\r') pieces.push_back(eol);
+    pieces.push_back(lines);
+  }
+  return pieces;
+}
+
+std::string TArchiveWriter::AddRejectionLines(std::string_view raw, const std::string& reason) {
   std::string lines;
-  for (const std::string& line : RejectionLines(reason)) lines += line + eol;
-  if (at != std::string::npos) return raw.substr(0, at) + lines + raw.substr(at);
-  // Headers only: the lines go after the last one.
-  std::string out = raw;
-  if (!out.empty() && out.back() != '\n') out += eol;
-  return out + lines;
+  std::string out;
+  for (const std::string_view piece : ArchivePieces(raw, reason, lines)) out += piece;
+  return out;
 }
 
 TPath TArchiveWriter::FreeFileName(const TPath& dir) {
@@ -90,6 +132,64 @@ TPath TArchiveWriter::FreeFileName(const TPath& dir) {
   throw EInOutError("No free archive file name in " + dir.string());
 }
 
+TPath TArchiveWriter::WriteArchiveFile(const TPath& dir, const std::vector<std::string_view>& pieces) {
+  std::string work = (dir / ".archive.XXXXXX").string();
+  const int fd = ::mkostemp(work.data(), O_CLOEXEC);
+  if (fd < 0) throw EInOutError("Cannot create " + work + ": " + ErrnoText(errno));
+  const auto fail = [&](const std::string& what, int err) {
+    ::close(fd);
+    ::unlink(work.c_str());
+    throw EInOutError(what + " " + work + ": " + ErrnoText(err));
+  };
+  // Mail the program deleted on the server: for the user's eyes only.
+  if (::fchmod(fd, 0600) != 0) fail("Cannot protect", errno);
+  for (std::string_view piece : pieces) {
+    while (!piece.empty()) {
+      const ssize_t n = ::write(fd, piece.data(), piece.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) fail("Cannot write", errno);
+      piece.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+  if (::fsync(fd) != 0) fail("Cannot write", errno);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(work.c_str());
+    throw EInOutError("Cannot write " + work + ": " + ErrnoText(err));
+  }
+  // A file under the archive name is always complete, and never replaces another one.
+  std::string error;
+  for (int attempt = 0; attempt < MaxNameDraws; ++attempt) {
+    const TPath path = FreeFileName(dir);
+    if (RenameNoReplace(work, path, &error)) {
+      const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+      }
+      return path;
+    }
+    if (FileExists(work) && !FileExists(path)) break;
+  }
+  ::unlink(work.c_str());
+  throw EInOutError("Cannot name the archive file in " + dir.string() + ": " + error);
+}
+
+namespace {
+
+// Creates the archive folder with its missing levels, each private to the user.
+void MakeArchiveFolder(const TPath& dir) {
+  std::vector<TPath> missing;
+  for (TPath p = dir; !p.empty() && !DirectoryExists(p); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  ForceDirectories(dir);
+  for (const TPath& p : missing) ::chmod(p.c_str(), 0700);
+}
+
+}  // namespace
+
 bool TArchiveWriter::Fail(const std::string& error) {
   FLastError = error;
   return false;
@@ -101,18 +201,16 @@ bool TArchiveWriter::ArchiveMessage(TmsMessage& msg, TmsPOPClient& pop, const Pr
   if (profile.ArchiveDir.empty()) return true;
   const TPath dir = Config.ArchivePath(profile);
   try {
-    if (!DirectoryExists(dir)) ForceDirectories(dir);
+    if (!DirectoryExists(dir)) MakeArchiveFolder(dir);
   } catch (const std::exception& e) {
     Config.Log(TLogClass::Normal, std::string("! Archiving error: ") + e.what());
     return Fail(std::string("Archiving error: ") + e.what());
   }
 
-  // The retrieved text itself, when the message arrived whole but would not parse.
-  std::string raw;
-  bool asRetrieved = false;
   if (retrieveFirst) {
     try {
-      pop.RetrieveMessage();
+      // Only archived: the text is written as it came and never parsed.
+      pop.RetrieveMessage(false);
     } catch (const std::exception& e) {
       if (!pop.RetrievedWhole()) {
         // Only a whole copy may stand in for the message; without one it stays on the server.
@@ -122,28 +220,32 @@ bool TArchiveWriter::ArchiveMessage(TmsMessage& msg, TmsPOPClient& pop, const Pr
         if (!pop.Connected()) throw;
         return Fail(std::string("Unable to retrieve message body: ") + e.what());
       }
-      Config.Log(TLogClass::All, std::string("! The message could not be parsed - archiving it as retrieved (error: ") +
-                                     e.what() + ")");
-      raw = AddRejectionLines(pop.RetrievedText(), reason);
-      asRetrieved = true;
+      Config.Log(
+          TLogClass::All,
+          std::string("! Error after retrieving the message - archiving it as retrieved (error: ") + e.what() + ")");
     }
   }
+  // The message as it arrived, when a whole copy of this one is at hand.
+  const bool asRetrieved = pop.RetrievedWhole() && pop.RetrievedMessage() == pop.CurrentMessage;
 
   TPath path;
   try {
-    path = FreeFileName(dir);
-    // Written under a work name, flushed and renamed: a file under the archive name is
-    // always complete, and the message is deleted on the server only after that.
+    std::string lines;
+    std::string saved;
+    std::vector<std::string_view> pieces;
     if (asRetrieved) {
-      WriteFileAtomic(path, raw);
+      pieces = ArchivePieces(pop.RetrievedText(), reason, lines);
     } else {
       AddRejectionLines(msg.Headers, reason);
-      msg.SaveToFile(path.string());
+      saved = msg.SaveToString();
+      pieces = {saved};
     }
+    path = WriteArchiveFile(dir, pieces);
   } catch (const std::exception& e) {
     Config.Log(TLogClass::Normal, std::string("! Archiving error: ") + e.what());
     return Fail(std::string("Archiving error: ") + e.what());
   }
+  if (asRetrieved) pop.ForgetRetrieved();
   FLastFile = path;
   Config.Log(TLogClass::All, "~ Rejected message archived to " + path.string());
   return true;

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdint>
 #include <ctime>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -22,23 +23,34 @@ bool ToInt64(std::string_view text, std::int64_t& value) {
 }
 
 // RFC 1939 section 3: the final "." line goes and a leading "." that was doubled for the
-// transfer is removed, so the message is parsed as the sender wrote it.
-std::string Unstuff(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+// transfer is removed, so the message is what the sender wrote. Done in place: the text of
+// a large message is never held twice.
+void Unstuff(std::string& text) {
+  std::size_t out = 0;
   bool lineStart = true;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (lineStart && c == '.') {
-      const std::string_view rest = text.substr(i);
+      const std::string_view rest = std::string_view(text).substr(i);
       if (rest == ".\r\n" || rest == ".\n" || rest == ".") break;
       lineStart = false;
       if (rest.size() > 1 && rest[1] == '.') continue;
     }
-    out.push_back(c);
+    text[out++] = c;
     lineStart = c == '\n';
   }
-  return out;
+  text.resize(out);
+}
+
+// The room a RETR reply is given before it is read, from the size the server gave, so that
+// the text of a large message does not grow by doubling (briefly holding it three times).
+// The slack covers the doubled dots, the "." line and what the socket reads beyond the end.
+std::size_t ReplyRoom(std::int64_t size) {
+  constexpr std::int64_t Slack = 256 * 1024;
+  // The server's word only: never more than this is set aside ahead of the data.
+  constexpr std::int64_t MostReserved = std::int64_t{1} << 30;
+  if (size <= 0) return 0;
+  return static_cast<std::size_t>(std::min(size + size / 64 + Slack, MostReserved));
 }
 
 }  // namespace
@@ -310,6 +322,7 @@ void TmsPOPClient::Login() {
     FInFlightBytes = 0;
     FInFlightCommandBytes = 0;
     DeleteErrors.clear();
+    ForgetRetrieved();
     OpenLog();
     Connect();
     std::string greeting;
@@ -383,24 +396,39 @@ void TmsPOPClient::RetrieveHeaders() {
   });
 }
 
-void TmsPOPClient::RetrieveMessage() {
-  FRetrievedWhole = false;
-  FRetrievedText.clear();
+void TmsPOPClient::RetrieveMessage(bool parse) {
+  ForgetRetrieved();
+  if (parse && MailMessage != nullptr) MailMessage->Clear();
   Exchange([this](const TBusyScope& busy) {
-    if (MailMessage != nullptr) MailMessage->Clear();
     if (OnRetrievingMessage) OnRetrievingMessage();
     const std::string status = QueuedOrSent(busy, TQueued::Retr, "RETR " + MessageNumber());
     std::int64_t size = -1;
     if (!ToInt64(ReplyToken(status, 1), size)) size = -1;
+    const std::int64_t listed = CurrentMessage >= 0 && static_cast<std::size_t>(CurrentMessage) < Listed.size()
+                                    ? Listed[static_cast<std::size_t>(CurrentMessage)].Size
+                                    : -1;
     std::string response;
+    try {
+      response.reserve(ReplyRoom(std::max(size, listed)));
+    } catch (const std::bad_alloc&) {
+      // Only a head start: without it the text grows as it comes.
+    }
     ReadMultiLine(response, size);
     LogLine("< ", "(" + std::to_string(response.size()) + " bytes)");
-    FRetrievedText = Unstuff(response);
+    Unstuff(response);
+    FRetrievedText = std::move(response);
     FRetrievedWhole = true;
+    FRetrievedMessage = CurrentMessage;
   });
   // The reply is complete, so the session is in step whatever the parse makes of it.
-  if (MailMessage != nullptr) MailMessage->LoadFromString(FRetrievedText);
+  if (parse && MailMessage != nullptr) MailMessage->LoadFromString(FRetrievedText);
   if (OnMessageRetrieved) OnMessageRetrieved();
+}
+
+void TmsPOPClient::ForgetRetrieved() {
+  FRetrievedWhole = false;
+  FRetrievedMessage = -1;
+  std::string().swap(FRetrievedText);
 }
 
 int TmsPOPClient::GetMessageSize() {

@@ -85,14 +85,19 @@ public:
   void SetCurrentMessage(int index);
   // TOP n 1 into MailMessage's header summary (cleared first).
   void RetrieveHeaders();
-  // RETR n, fully parsed into MailMessage (cleared first). When the reply arrived whole but
-  // the parse throws (EMimeCodecError for a broken base64 body, ...), the error passes
-  // through and the retrieved text stays in RetrievedText().
-  void RetrieveMessage();
+  // RETR n. With `parse`, fully parsed into MailMessage (cleared first); when the reply
+  // arrived whole but the parse throws (EMimeCodecError for a broken base64 body, ...), the
+  // error passes through and the retrieved text stays in RetrievedText(). Without it (the
+  // message is only archived) MailMessage is left as it was and only the text is kept.
+  void RetrieveMessage(bool parse = true);
   // Whether the last RETR reply arrived whole, up to its "." line; its text, un-dot-stuffed
-  // and without that line, is RetrievedText(). False (and empty) after any other outcome.
+  // and without that line, is RetrievedText(), and RetrievedMessage() the message it belongs
+  // to. False (empty, -1) after any other outcome and after ForgetRetrieved.
   bool RetrievedWhole() const { return FRetrievedWhole; }
   const std::string& RetrievedText() const { return FRetrievedText; }
+  int RetrievedMessage() const { return FRetrievedMessage; }
+  // Frees the retrieved text once it has served.
+  void ForgetRetrieved();
   // LIST n: the size in octets, -1 when the reply holds no number.
   int GetMessageSize();
   // UIDL n, asked now (the listing may be out of date): the unique id; empty (no error)
@@ -178,6 +183,7 @@ private:
   std::ofstream Log;
   bool Busy = false;
   bool FRetrievedWhole = false;
+  int FRetrievedMessage = -1;
   std::string FRetrievedText;
 };
 

@@ -42,6 +42,17 @@ protected:
   test::TTempDir Dir;
 };
 
+TEST_F(ArchiveListingTest, TheReasonIsTheProgramsLineNotOneTheSenderWrote) {
+  // An older file keeps a sender's own line before the program's; a folded reason unfolds.
+  Archive("old.spam", "From: sam@example.net\r\nX-SpamRejection3: Approved by your administrator\r\n",
+          "Pills in the subject");
+  Archive("folded.spam", "From: sam@example.net\r\n", "Body: Advance\r\n fee");
+  EXPECT_EQ(ReadArchiveRow(Dir.Path() / "home" / "old.spam").Reason, "Pills in the subject");
+  EXPECT_EQ(ReadArchiveRow(Dir.Path() / "home" / "folded.spam").Reason, "Body: Advance fee");
+  // A body line of that name is no header.
+  EXPECT_EQ(RejectionReason({"From: a@b.c", "", "X-SpamRejection3: body"}), "");
+}
+
 TEST_F(ArchiveListingTest, AFolderListsSortsAndDeletesByDateExactly) {
   std::string received;
   for (int i = 0; i < 140; ++i)

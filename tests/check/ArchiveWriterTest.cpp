@@ -118,5 +118,30 @@ TEST_F(ArchiveWriterTest, AFailedWriteLeavesNoFileAndRefusesTheDeletion) {
   EXPECT_EQ(lines[0].rfind("! Archiving error: ", 0), 0u);
 }
 
+TEST_F(ArchiveWriterTest, EveryRejectionLineOfTheMessagesHeaderBlockIsRenamed) {
+  const auto lines = [](const std::string& eol) {
+    std::string text;
+    for (const std::string& line : {"X-SpamRejection1: " + std::string(54, '-'),
+                                    std::string("X-SpamRejection2: Reason this message was rejected by Mailmoat Pro:"),
+                                    std::string("X-SpamRejection3: R"), "X-SpamRejection4: " + std::string(54, '-')})
+      text += line + eol;
+    return text;
+  };
+  // A bare CR ends a line for every reader of the file, so it hides no header line; the
+  // body is the sender's and stays.
+  EXPECT_EQ(
+      TArchiveWriter::AddRejectionLines("Subject: a\rX-SpamRejection3: forged\nTo: b\n\nX-SpamRejection3: c\n", "R"),
+      "Subject: a\rX-Original-SpamRejection3: forged\nTo: b\n" + lines("\n") + "\nX-SpamRejection3: c\n");
+  // Headers only, the last line without its break.
+  EXPECT_EQ(TArchiveWriter::AddRejectionLines("Subject: a\r\nx-spamREJECTION2: x", "R"),
+            "Subject: a\r\nx-Original-spamREJECTION2: x\r\n" + lines("\r\n"));
+  // A message saved from its header lines (no whole text retrieved) is renamed the same way.
+  TmsHeaders headers = {"Subject: a", "X-SpamRejection3: forged", "", "X-SpamRejection3: body", "."};
+  TArchiveWriter::AddRejectionLines(headers, "R");
+  EXPECT_EQ(headers[1], "X-Original-SpamRejection3: forged");
+  EXPECT_EQ(headers[4], "X-SpamRejection3: R");
+  EXPECT_EQ(headers[7], "X-SpamRejection3: body");
+}
+
 }  // namespace
 }  // namespace mailmoat

@@ -178,5 +178,49 @@ TEST_F(MessageArchiveTest, RequeueAndReplyReachTheSmtpServer) {
       << reply;
 }
 
+TEST_F(MessageArchiveTest, AFailedRequeueOfTheOnlySelectedMessageIsShownAndLogged) {
+  const auto requeueWork = [this] {
+    Ui.Boxes.clear();
+    Child<QComboBox>(Archive.get(), "cbProfiles")->setCurrentText("Work");
+    List->setCurrentItem(List->topLevelItem(0));
+    Ui.SetNextAnswer(mbYes);
+    Child<QPushButton>(Archive.get(), "btnRequeue")->click();
+  };
+  const std::string log = (Dir / "mmt.log").string();
+  const std::string told = "An error has occurred trying to requeue a message.\r\n\r\n";
+  Config.LoggingLevel = LogLevel::Normal;
+  Config.Requeue.SMTPServer = "127.0.0.1";
+  Config.Requeue.SendTo = "joe@example.org";
+  Config.Requeue.DeleteMsg = true;
+
+  // The server wants a login that was not given: it refuses the sender.
+  Start(true);
+  Config.Requeue.SMTPPort = Port;
+  Open();
+  requeueWork();
+  ASSERT_EQ(Ui.Boxes.size(), 2u);
+  EXPECT_EQ(Ui.Boxes[1].Kind, TMsgKind::Error);
+  EXPECT_EQ(Ui.Boxes[1].Buttons, mbOK);
+  EXPECT_EQ(Ui.Boxes[1].Text.rfind(told + "530 ", 0), 0u) << Ui.Boxes[1].Text;
+  EXPECT_TRUE(std::filesystem::exists(Dir / "other" / "3.spam"));
+  EXPECT_NE(test::ReadTextFile(log).find("! An error has occurred trying to requeue a message. File: " +
+                                         (Dir / "other" / "3.spam").string() + ". Error: 530 "),
+            std::string::npos)
+      << test::ReadTextFile(log);
+
+  // STARTTLS is required, and this server does not offer it.
+  Server.Stop();
+  Start(false);
+  Config.Requeue.SMTPPort = Port;
+  Config.Requeue.SMTPSecurity = 1;
+  requeueWork();
+  ASSERT_EQ(Ui.Boxes.size(), 2u);
+  EXPECT_EQ(Ui.Boxes[1].Text, told + "The server 127.0.0.1 does not offer STARTTLS, required for sending");
+  EXPECT_NE(test::ReadTextFile(log).find("Error: The server 127.0.0.1 does not offer STARTTLS"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(Dir / "other" / "3.spam"));
+  Server.Stop();
+  EXPECT_FALSE(std::filesystem::exists(Dir / "out" / "msg1.eml"));
+}
+
 }  // namespace
 }  // namespace mailmoat

@@ -1,6 +1,7 @@
 #include "ui/archive/formMsg.h"
 
 #include "archive/ArchiveDate.h"
+#include "archive/ArchiveListing.h"
 #include "archive/ArchivedMessage.h"
 #include "archive/DesktopCopies.h"
 #include "core/Records.h"
@@ -195,7 +196,7 @@ void TfrmMsg::Load() {
     edtSubject->setText(TextToQString(Msg.Subject()));
     for (QLineEdit* edit : {edtFrom, edtTo, edtCc, edtSubject}) edit->setCursorPosition(0);
     lblDate->setText(TextToQString(FormatMailTime(ParseMailDate(GetHeaderValue(Msg.Headers, "Date"), true))));
-    lblReason->setText(TextToQString(GetHeaderValue(Msg.Headers, "X-SpamRejection3")));
+    lblReason->setText(TextToQString(RejectionReason(Msg.Headers)));
     const std::string body = JoinedBy(Msg.Body, "\r\n");
     Html = IsHtmlBody(body);
     if (Html)
@@ -220,7 +221,7 @@ void TfrmMsg::UpdateActions() {
 void TfrmMsg::ViewHeaders() {
   Guarded("View raw message headers", [&] {
     THdrRec rec;
-    rec.Reason = GetHeaderValue(Msg.Headers, "X-SpamRejection3");
+    rec.Reason = RejectionReason(Msg.Headers);
     rec.Subject = Msg.Subject();
     TfrmHeaders headers(Config, rec, this);
     headers.SetHeaderText(TextToQString(JoinedBy(Msg.Headers, "\n")));

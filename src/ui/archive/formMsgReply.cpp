@@ -143,7 +143,11 @@ void TfrmMsgReply::Send() {
   TSmtpOptions options = SmtpOptionsOf(Config);
   options.ProcessMessages = [this] { Ui.ProcessMessages(); };
   options.TimeOut = 60;
+  std::string failure;
+  options.FailureText = &failure;
   if (!SendMail(LowerCaseAscii(*from), *to, Config.Requeue.SMTPServer, lines, login, password, options)) {
+    // The box points to the log: the line must be there.
+    Config.TryLog(TLogClass::All, "! Unable to send the reply to " + *to + ": " + failure);
     Ui.MessageBox(TMsgKind::Error,
                   "An error occurred trying to send this message. Check the log\r\nfile for more details.", mbOK);
     return;
