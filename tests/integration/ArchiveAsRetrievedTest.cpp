@@ -31,7 +31,7 @@ using test::TDovecotServer;
 // lines under their new name), every part's type, parameters, file name and decoded content,
 // and the bytes of a signed part and its signature. Prints the archive's part types.
 const char MimeCheckScript[] = R"(
-import email, email.policy, re, sys
+import email, email.policy, hashlib, re, sys
 held, kept, reason = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read(), sys.argv[3]
 problems = []
 def fields(raw):
@@ -50,7 +50,9 @@ def parts(raw):
         item = [part.get_content_type(), sorted(part.get_params() or []), part.get_filename(),
                 part.get_content_disposition()]
         if not part.is_multipart():
-            item.append(part.get_content() if part.get_content_maintype() == 'text' else part.get_payload(decode=True))
+            data = part.get_payload(decode=True)
+            item.append(part.get_content() if part.get_content_maintype() == 'text' else
+                        '%d bytes, sha256 %s' % (len(data), hashlib.sha256(data).hexdigest()))
         out.append(item)
     return out
 if parts(held) != parts(kept):
