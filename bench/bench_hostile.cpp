@@ -6,8 +6,8 @@
 //           TOP commands sent and activity log written
 //   trickle a TOP reply of one byte every 500 ms, time-out 60 s (the server gives up after
 //           300 s): how long the run lasts
-// Usage: bench_hostile [case ...] (all four by default). Peak memory is reported as a ratio
-// to the memory of the same process before the case ran (its baseline).
+// Usage: bench_hostile [case ...] (all four by default). Peak memory is the process's, with
+// what it held before the run for comparison.
 #include "check/FakePop3Server.h"
 #include "integration/EndlessHttpServer.h"
 #include "support/FakeNotifier.h"
@@ -76,9 +76,8 @@ void EndlessTop(const std::string& home) {
   const long base = PeakKb();
   const auto start = std::chrono::steady_clock::now();
   CheckOnce(home, server.Port());
-  std::printf("top: %.1f s, %zu MB sent by the server, peak %ld MB (baseline %ld MB, ratio %.1f)\n", Seconds(start),
-              server.HostileBytesSent() >> 20, PeakKb() / 1024, base / 1024,
-              static_cast<double>(PeakKb()) / static_cast<double>(base));
+  std::printf("top: %.1f s, %zu MB sent by the server, peak %ld MB (%ld MB before the run)\n", Seconds(start),
+              server.HostileBytesSent() >> 20, PeakKb() / 1024, base / 1024);
 }
 
 void EndlessHttp(const std::string& home) {
@@ -93,9 +92,8 @@ void EndlessHttp(const std::string& home) {
   const long base = PeakKb();
   const auto start = std::chrono::steady_clock::now();
   update.Run();
-  std::printf("http: %.1f s, %zu MB sent by the server, peak %ld MB (baseline %ld MB, ratio %.1f)\n", Seconds(start),
-              server.BodyBytesSent() >> 20, PeakKb() / 1024, base / 1024,
-              static_cast<double>(PeakKb()) / static_cast<double>(base));
+  std::printf("http: %.1f s, %zu MB sent by the server, peak %ld MB (%ld MB before the run)\n", Seconds(start),
+              server.BodyBytesSent() >> 20, PeakKb() / 1024, base / 1024);
 }
 
 void HugeStat(const std::string& home) {
@@ -116,21 +114,26 @@ void Trickle(const std::string& home) {
   server.Faults.GuardMs = 300000;
   const auto start = std::chrono::steady_clock::now();
   CheckOnce(home, server.Port());
-  std::printf("trickle: the run lasted %.1f s (%zu bytes trickled; the server gives up after 300 s)\n",
-              Seconds(start), server.HostileBytesSent());
+  std::printf("trickle: the run lasted %.1f s (%zu bytes trickled; the server gives up after 300 s)\n", Seconds(start),
+              server.HostileBytesSent());
 }
 
+// The activity log and the files it was rotated into.
 void ReportStat(const std::string& home) {
-  std::ifstream log(home + "/mmt.log", std::ios::binary);
-  std::string line;
   long tops = 0, lines = 0;
-  while (std::getline(log, line)) {
-    ++lines;
-    if (line.find("Error trying to retrieve headers") != std::string::npos) ++tops;
+  std::uintmax_t bytes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(home)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < 7 || name.compare(name.size() - 7, 7, "mmt.log") != 0) continue;
+    bytes += entry.file_size();
+    std::ifstream log(entry.path(), std::ios::binary);
+    std::string line;
+    while (std::getline(log, line)) {
+      ++lines;
+      if (line.find("Error trying to retrieve headers") != std::string::npos) ++tops;
+    }
   }
-  const auto size = std::filesystem::exists(home + "/mmt.log") ? std::filesystem::file_size(home + "/mmt.log") : 0;
-  std::printf("stat: %ld TOP commands failed, activity log %ld lines, %ju bytes\n", tops, lines,
-              static_cast<std::uintmax_t>(size));
+  std::printf("stat: %ld TOP commands failed, activity log %ld lines, %ju bytes\n", tops, lines, bytes);
 }
 
 }  // namespace

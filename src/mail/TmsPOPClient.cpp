@@ -212,7 +212,8 @@ int TmsPOPClient::ReadListing(bool uids, std::int64_t limit) {
       throw EmsProtocolError("The server closed the connection before the end of the reply");
     bytes += static_cast<std::int64_t>(line.size()) + 2;
     if (bytes > limit)
-      throw EmsTooMuchDataError(TooLargeText(uids ? "The listing of ids (UIDL)" : "The listing of sizes (LIST)", limit));
+      throw EmsTooMuchDataError(
+          TooLargeText(uids ? "The listing of ids (UIDL)" : "The listing of sizes (LIST)", limit));
     std::int64_t number = 0;
     const std::string first = ReplyToken(line, 0);
     const std::string second = ReplyToken(line, 1);

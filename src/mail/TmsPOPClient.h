@@ -50,7 +50,7 @@ public:
   // Limits of one connection's replies, in bytes; a reply beyond its limit, or slower than
   // its deadline (TimeOut plus its limit at MinReplyRate), drops the connection. The owner
   // sets MessageReplyLimit before each retrieval, from what the message is retrieved for.
-  std::int64_t HeaderReplyLimit = 256 * 1024;  // TOP: the header block and one body line
+  std::int64_t HeaderReplyLimit = 256 * 1024;             // TOP: the header block and one body line
   std::int64_t MessageReplyLimit = UnlistedMessageLimit;  // RETR
   // The most messages one connection goes through: a larger listing is cut to it.
   int MaxMessages = 50000;

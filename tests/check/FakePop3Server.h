@@ -220,8 +220,8 @@ private:
       std::string listing = "+OK\r\n";
       for (std::size_t i = 0; i < Box.size(); ++i) {
         if (Box[i].Deleted) continue;
-        listing += std::to_string(i + 1) + " " + (verb == "LIST" ? std::to_string(Box[i].Text.size()) : Box[i].Uid) +
-                   "\r\n";
+        listing +=
+            std::to_string(i + 1) + " " + (verb == "LIST" ? std::to_string(Box[i].Text.size()) : Box[i].Uid) + "\r\n";
       }
       return listing + ".\r\n";
     }
