@@ -153,7 +153,7 @@ void TdataPOP3::CreateClient(bool eat) {
     if (!StopNow || !StopNow()) return false;
     if (!Config.AbortRequested) {
       Config.AbortRequested = true;
-      Config.TryLog(TLogClass::All, "! Stop requested: the connection to " + Profile.Server + " is dropped");
+      Config.TryLog(TLogClass::All, "! Stop requested: the check ends without waiting for " + Profile.Server);
     }
     return true;
   };

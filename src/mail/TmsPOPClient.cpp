@@ -481,6 +481,9 @@ void TmsPOPClient::Logout() {
       // The server may reset the connection as soon as it has QUIT; the logout is done then.
       if (e.Code != WSAECONNRESET) throw;
       ended = true;
+    } catch (const EmsCancelledError&) {
+      // A stop does not wait for the server's goodbye: QUIT is out.
+      ended = true;
     }
     // A server that just closes after QUIT has ended the session as asked, too.
     if (!ended && !(reply.empty() && PeerClosed())) {

@@ -85,7 +85,7 @@ echo "ended $(( ($(date +%s%N) - start) / 1000000 )) ms after SIGTERM"
 [ $rc -eq 1 ] || fail "exit code $rc"
 grep -q 'check aborted' "$top/err" || fail "standard error: $(cat "$top/err")"
 log=$home/mmt.log
-grep -q ' ! Stop requested: the connection to 127.0.0.1 is dropped'$'\r$' "$log" || fail "no stop line: $(cat "$log")"
+grep -q ' ! Stop requested: the check ends without waiting for 127.0.0.1'$'\r$' "$log" || fail "no stop line: $(cat "$log")"
 grep -q ' @ Spam check aborted at user request'$'\r$' "$log" || fail "no abort line"
 flock -n "$home/mailmoat.lock" true || fail "the lock is still held"
 echo PASS

@@ -132,7 +132,7 @@ TEST_F(HostileServerTest, AStopRequestDropsTheConnectionInTheMiddleOfAReply) {
   Engine->CheckMailboxes(false);
 
   EXPECT_EQ(Engine->LastRunResult(), TCheckRunResult::Aborted);
-  EXPECT_TRUE(Logged("! Stop requested: the connection to 127.0.0.1 is dropped")) << Log();
+  EXPECT_TRUE(Logged("! Stop requested: the check ends without waiting for 127.0.0.1")) << Log();
   EXPECT_TRUE(Logged("@ Spam check aborted at user request"));
   EXPECT_FALSE(SentQuit(trickle));
   EXPECT_TRUE(next.Commands().empty());
