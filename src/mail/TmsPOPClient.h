@@ -23,7 +23,9 @@ std::string ReplyToken(std::string_view line, int n);
 // connection has already been dropped without QUIT (so the server commits none of the
 // session's deletions, RFC 1939 section 6): EmsProtocolError (a reply that is neither
 // "+OK" nor "-ERR", none at all, or a multi-line reply cut off), EWinsockError,
-// EmsTimedOutError, EmsTooMuchDataError and ETlsError. Connected() tells which case it was.
+// EmsTimedOutError (also EmsReplyTooSlowError, a reply past its deadline), EmsTooMuchDataError
+// (a reply beyond its limit), EmsCancelledError (a stop request) and ETlsError. Connected()
+// tells which case it was.
 class TmsPOPClient : public TmsClientSocket {
 public:
   TmsPOPClient() : TmsClientSocket(110) {}
