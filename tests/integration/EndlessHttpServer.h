@@ -45,7 +45,6 @@ public:
   }
   // Body bytes sent, over all answers.
   std::size_t BodyBytesSent() const { return Sent; }
-  int Connections() const { return Accepted; }
 
   std::atomic<std::size_t> GuardBytes{256 * 1024 * 1024};
   std::atomic<int> GuardMs{20000};
@@ -57,7 +56,6 @@ private:
       if (::poll(&p, 1, 50) <= 0) continue;
       const int conn = ::accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC);
       if (conn < 0) continue;
-      ++Accepted;
       Serve(conn);
       ::close(conn);
     }
@@ -103,7 +101,6 @@ private:
   int FPort = 0;
   std::atomic<bool> Stopping{false};
   std::atomic<std::size_t> Sent{0};
-  std::atomic<int> Accepted{0};
   std::thread Thread;
 };
 
