@@ -80,8 +80,8 @@ public:
   void Abort() { AbortFlag = true; }
   bool Busy() const { return FBusy; }
 
-  // Downloads and processes the update. Blocks, letting window messages run while it waits
-  // for the server. Returns Failed at once when an update is already running.
+  // Downloads and processes the update. Blocks, letting window messages run all through the
+  // download. Returns Failed at once when an update is already running.
   TFilterUpdateResult Run();
   // Processes a downloaded update file (status 200).
   TFilterUpdateResult Process(const std::string& body);
