@@ -50,7 +50,7 @@ constexpr std::int64_t ListingLineBytes = 100;
 
 std::int64_t TmsPOPClient::MessageLimitFor(std::int64_t listedSize) {
   if (listedSize < 0) return UnlistedMessageLimit;
-  return listedSize + listedSize / 2 + 64 * 1024;
+  return std::min(listedSize + listedSize / 2 + 64 * 1024, LargestMessageLimit);
 }
 
 std::string ReplyToken(std::string_view line, int n) {

@@ -58,6 +58,8 @@ public:
   int MaxMessages = 50000;
   // The RETR limit of a message whose size is not known.
   static constexpr std::int64_t UnlistedMessageLimit = 64 * 1024 * 1024;
+  // The listed size is the server's word: no RETR takes more than this.
+  static constexpr std::int64_t LargestMessageLimit = 512 * 1024 * 1024;
   // The RETR limit for a message listed with `listedSize` octets (-1: not known): room for
   // the transfer's doubled dots and for servers that count sizes their own way.
   static std::int64_t MessageLimitFor(std::int64_t listedSize);
