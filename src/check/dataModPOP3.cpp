@@ -13,6 +13,7 @@
 #include "mail/TmsMessage.h"
 #include "mail/TmsPOPClient.h"
 #include "platform/Errors.h"
+#include "platform/StopSignals.h"
 #include "MailmoatVersion.h"
 
 #include <algorithm>
@@ -68,6 +69,7 @@ TdataPOP3::TdataPOP3(TConfigData& config, TdataRas& ras, TCheckView& view, TRunN
       Rules(config),
       AddressCheck(config, Rules),
       Archiver(config) {
+  StopNow = [] { return StopSignalCaught(); };
 }
 
 TdataPOP3::~TdataPOP3() {
@@ -144,6 +146,17 @@ void TdataPOP3::CreateClient(bool eat) {
   Pop = std::make_unique<TmsPOPClient>();
   Pop->Blocking = true;
   Pop->TimeOut = TimeOutSeconds;
+  Pop->MinReplyRate = MinReplyRate;
+  Pop->HeaderReplyLimit = HeaderReplyLimit;
+  Pop->MaxMessages = MaxMessagesPerMailbox;
+  Pop->Cancelled = [this] {
+    if (!StopNow || !StopNow()) return false;
+    if (!Config.AbortRequested) {
+      Config.AbortRequested = true;
+      Config.TryLog(TLogClass::All, "! Stop requested: the check ends without waiting for " + Profile.Server);
+    }
+    return true;
+  };
   Pop->ProcessMessages = [this] { Config.Ui.ProcessMessages(); };
   Pop->TlsCaFile = Config.TlsCaFile;
   if (Config.LoggingLevel == LogLevel::Debug) Pop->ProtocolLogFile = Config.DataFile("mmt_pop3.log").string();
@@ -437,15 +450,26 @@ constexpr std::int64_t HeaderReplyEstimate = 8192;
 }  // namespace
 
 void TdataPOP3::CheckProfile() {
-  const int count = Pop->MessageCount;
   Config.HdrRecList.clear();
   View.SetProgress(0);
-  View.SetProgressMax(count);
-  Config.Log(TLogClass::Normal, "@ Server has " + std::to_string(count) + " messages waiting (" +
+  Config.Log(TLogClass::Normal, "@ Server has " + std::to_string(Pop->StatCount) + " messages waiting (" +
                                     std::to_string(Pop->TotalSize) + " bytes total)");
   SetPOPStatus("Processing messages...");
   const bool canPipeline = Pipelining && Pop->HasCapability("PIPELINING");
   Pop->LoadListing(canPipeline);
+  // TOP and RETR can reach only what the listing names: a count STAT made up is not worked
+  // through message by message.
+  const int listed = Pop->ListedCount();
+  if (listed >= 0 && listed != Pop->StatCount)
+    Config.Log(TLogClass::All, "! The server reported " + std::to_string(Pop->StatCount) +
+                                   " messages (STAT) but listed " + std::to_string(listed) + "; the " +
+                                   std::to_string(std::min(listed, Pop->MessageCount)) + " listed are checked");
+  const int count = Pop->MessageCount;
+  if ((listed >= 0 ? listed : Pop->StatCount) > count)
+    Config.Log(TLogClass::All, "! Only the first " + std::to_string(count) + " of " +
+                                   std::to_string(listed >= 0 ? listed : Pop->StatCount) +
+                                   " messages are checked in this run");
+  View.SetProgressMax(count);
   // A per-message LIST or UIDL cannot go out between replies still due.
   const bool pipelined = canPipeline && Pop->ListingComplete();
   PipelinedDeletes = pipelined;
@@ -794,6 +818,9 @@ void TdataPOP3::BodyStage(int n, int size, const std::string& uidl) {
 
 void TdataPOP3::BodyRules(int n, int size, const std::string& uidl) {
   const bool view = Config.CheckAndView;
+  // As much as the body stage reads; a message rejected here is archived from this retrieval.
+  Pop->MessageReplyLimit =
+      TmsPOPClient::MessageLimitFor(std::max<std::int64_t>(size, std::int64_t{Config.MaxBodyRuleSize} * 1024));
   try {
     Pop->RetrieveMessage();
   } catch (const std::exception& e) {
@@ -830,6 +857,7 @@ void TdataPOP3::Reject(int n, int size, const std::string& uidl, const std::stri
   const std::string number = std::to_string(n + 1);
   if (Profile.Archive) {
     SetMessageStatus("Archiving message " + number);
+    if (retrieveFirst) Pop->MessageReplyLimit = TmsPOPClient::MessageLimitFor(size);
     // Without its archive copy the message stays on the server.
     if (!Archiver.ArchiveMessage(*Msg, *Pop, Profile, archiveReason, retrieveFirst)) {
       NoteFailure(Archiver.LastError());
@@ -912,6 +940,7 @@ void TdataPOP3::DeleteTicked(const std::vector<THdrRec>& list) {
       Config.Ui.ProcessMessages();
       Msg->LoadHeaderSummary(SplitHeaderText(rec.HeaderText));
       const std::string reason = rec.Reason.empty() ? "Selected for rejection/deletion in Check/View mode" : rec.Reason;
+      Pop->MessageReplyLimit = TmsPOPClient::MessageLimitFor(rec.Size);
       const bool archived = Archiver.ArchiveMessage(*Msg, *Pop, Profile, reason, true);
       View.StepProgress(1);
       if (!archived) {

@@ -73,8 +73,18 @@ public:
 
   TArchiveWriter& Archive() { return Archiver; }
 
-  // Seconds a POP3 command may wait for the server without progress.
+  // Seconds a POP3 command may wait for the server without progress. A reply must also be
+  // complete within this plus its size limit at MinReplyRate bytes per second.
   int TimeOutSeconds = 60;
+  std::int64_t MinReplyRate = 4096;
+  // The largest TOP reply taken (the header block and one body line).
+  std::int64_t HeaderReplyLimit = 256 * 1024;
+  // The most messages one mailbox has checked in a run; the first ones are checked.
+  int MaxMessagesPerMailbox = 50000;
+  // Asked during every wait for the server: true drops the connection at once and aborts
+  // the run. A stop signal (SIGTERM, SIGINT) by default; Abort still ends a run after the
+  // message in hand.
+  std::function<bool()> StopNow;
   // Milliseconds between keep-alive commands while the check-and-view list is open.
   int KeepAliveIntervalMs = 15000;
   // False: one command at a time even where the server offers pipelining (RFC 2449).

@@ -30,12 +30,32 @@ public:
 class EmsTimedOutError : public EmsError {
 public:
   EmsTimedOutError() : EmsError("Operation timed out") {}
+
+protected:
+  explicit EmsTimedOutError(const std::string& message) : EmsError(message) {}
 };
 
-// "Buffer is full. Will disconnect.": a reply line of 4093 bytes without a line feed.
+// A reply that kept coming, but too slowly to end by its deadline (the time-out plus what
+// its size limit takes at the lowest rate allowed): a trickle must not hold a check for ever.
+class EmsReplyTooSlowError : public EmsTimedOutError {
+public:
+  explicit EmsReplyTooSlowError(long long seconds)
+      : EmsTimedOutError("The server sent its reply too slowly: not complete after " + std::to_string(seconds) +
+                         " seconds") {}
+};
+
+// "Buffer is full. Will disconnect.": a reply line of 4093 bytes without a line feed; with a
+// message, a reply larger than the limit set for its kind.
 class EmsTooMuchDataError : public EmsError {
 public:
   EmsTooMuchDataError() : EmsError("Buffer is full. Will disconnect.") {}
+  explicit EmsTooMuchDataError(const std::string& message) : EmsError(message) {}
+};
+
+// A wait given up because the owner asked to stop (a stop signal, Abort during a download).
+class EmsCancelledError : public EmsError {
+public:
+  using EmsError::EmsError;
 };
 
 // The TLS handshake or a certificate check failed; the message names the host, the reason

@@ -3,6 +3,7 @@
 #include "mail/SocketErrors.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
@@ -116,7 +117,14 @@ void TmsClientSocket::Connect() {
   throw EWinsockError(lastCode);
 }
 
+std::string TmsClientSocket::TooLargeText(std::string_view what, std::int64_t limit) {
+  std::string text(what);
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text + " is larger than the " + std::to_string(limit) + " bytes allowed for it";
+}
+
 std::string TmsClientSocket::ReadLine() {
+  const TReplyDeadline deadline(*this, static_cast<std::int64_t>(MaxReplyLine));
   std::size_t scanned = 0;
   for (;;) {
     const std::string_view data = BufferedView();
@@ -153,7 +161,9 @@ void TmsClientSocket::ReportProgress(std::int64_t bytes, std::int64_t total, std
   OnTransferProgress(perc, bytes, lines);
 }
 
-void TmsClientSocket::ReadMultiLine(std::string& out, std::int64_t totalSize) {
+void TmsClientSocket::ReadMultiLine(std::string& out, std::int64_t totalSize, std::int64_t limit,
+                                    std::string_view what) {
+  const TReplyDeadline deadline(*this, limit);
   out.clear();
   std::int64_t lines = 0;
   std::size_t scanned = 0;  // bytes of `out` already searched for the end
@@ -177,6 +187,11 @@ void TmsClientSocket::ReadMultiLine(std::string& out, std::int64_t totalSize) {
     scanned = out.size();
     if (taken > 0) ReportProgress(static_cast<std::int64_t>(out.size()), totalSize, lines);
     if (end != std::string::npos) return;
+    if (limit >= 0 && out.size() > static_cast<std::size_t>(limit)) {
+      // The rest of the reply is not read, so the stream is out of step with the commands.
+      Abandon();
+      throw EmsTooMuchDataError(TooLargeText(what, limit));
+    }
     if (!Fill()) {
       Abandon();
       throw EmsProtocolError("The server closed the connection before the end of the reply");
@@ -202,10 +217,14 @@ bool TmsClientSocket::ReadExact(std::string& out, std::int64_t count, std::int64
   }
 }
 
-void TmsClientSocket::ReadToClose(std::string& out) {
+void TmsClientSocket::ReadToClose(std::string& out, std::int64_t limit, std::string_view what) {
   const std::size_t start = out.size();
   std::int64_t lines = 0;
   for (;;) {
+    if (limit >= 0 && out.size() - start + Buffered() > static_cast<std::size_t>(limit)) {
+      Abandon();
+      throw EmsTooMuchDataError(TooLargeText(what, limit));
+    }
     if (Buffered() > 0) {
       lines += std::count(BufferedView().begin(), BufferedView().end(), '\r');
       out.append(BufferedView());

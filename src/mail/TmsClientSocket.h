@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace mailmoat {
 
@@ -57,13 +58,20 @@ public:
   // "." line that ends it. Nothing after the end is consumed. `totalSize` (-1: unknown)
   // gives the percentages of OnTransferProgress. A close of the connection before the "."
   // line drops the connection and throws EmsProtocolError: what came is not the whole reply.
-  void ReadMultiLine(std::string& out, std::int64_t totalSize);
+  // A reply longer than `limit` bytes (-1: none), or slower than its deadline, drops the
+  // connection and throws EmsTooMuchDataError naming `what`, or EmsReplyTooSlowError.
+  void ReadMultiLine(std::string& out, std::int64_t totalSize, std::int64_t limit = -1,
+                     std::string_view what = "the reply");
 
   // Appends exactly `count` bytes to `out`; false when the connection closed before (what
   // came is appended). `totalSize` as above.
   bool ReadExact(std::string& out, std::int64_t count, std::int64_t totalSize);
-  // Appends everything until the server closes the connection.
-  void ReadToClose(std::string& out);
+  // Appends everything until the server closes the connection; past `limit` bytes appended
+  // (-1: none) throws EmsTooMuchDataError naming `what`.
+  void ReadToClose(std::string& out, std::int64_t limit = -1, std::string_view what = "the reply");
+
+  // "<what> is larger than the <limit> bytes allowed for it".
+  static std::string TooLargeText(std::string_view what, std::int64_t limit);
 
 protected:
   // False while a proxy is set: then a ":" in the host is no port (HTTP).

@@ -113,9 +113,12 @@ void TmsHTTPClient::OpenTunnel() {
 }
 
 void TmsHTTPClient::ReadHeaders() {
+  std::int64_t bytes = 0;
   for (;;) {
     if (ProcessMessages) ProcessMessages();
     const std::string line = ReadLine();
+    bytes += static_cast<std::int64_t>(line.size()) + 2;
+    if (bytes > MaxHeaderBytes) throw EmsTooMuchDataError(TooLargeText("The response header", MaxHeaderBytes));
     Headers.push_back(line);
     if (line.empty()) return;
   }
@@ -130,16 +133,19 @@ void TmsHTTPClient::ReadBody() {
       std::int64_t size = 0;
       if (!ParseNumber(sizeLine, size, 16) || size < 0) throw EmsError("Error receiving the stream");
       if (size == 0) return;
+      if (size > MaxBodySize - static_cast<std::int64_t>(ResponseBody.size()))
+        throw EmsTooMuchDataError(TooLargeText("The download", MaxBodySize));
       if (!ReadExact(ResponseBody, size, -1)) throw EWinsockError(WSAECONNRESET);
       ReadLine();
     }
   }
   std::int64_t length = 0;
   if (ParseNumber(GetHeaderValue(Headers, "Content-Length"), length, 10) && length > 0) {
+    if (length > MaxBodySize) throw EmsTooMuchDataError(TooLargeText("The download", MaxBodySize));
     if (!ReadExact(ResponseBody, length, length)) throw EWinsockError(WSAECONNRESET);
     return;
   }
-  ReadToClose(ResponseBody);
+  ReadToClose(ResponseBody, MaxBodySize, "The download");
 }
 
 int TmsHTTPClient::Get() {
@@ -156,6 +162,8 @@ int TmsHTTPClient::Get() {
     if (OnSendingRequest) OnSendingRequest();
     SendText(BuildRequest());
     if (OnRequestSent) OnRequestSent();
+    // One deadline for the whole response, header and body.
+    const TReplyDeadline deadline(*this, MaxHeaderBytes + std::max<std::int64_t>(MaxBodySize, 0));
     ReadHeaders();
     std::int64_t code = 0;
     const std::string first = Headers.front();

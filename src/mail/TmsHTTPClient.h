@@ -42,6 +42,12 @@ public:
   TmsHeaders Headers;
   // The body of the last response (chunked transfer decoded).
   std::string ResponseBody;
+  // The largest body taken, in bytes: a larger one fails the download with
+  // EmsTooMuchDataError, before more than this is read. The whole response must also arrive
+  // within TimeOut plus its limits at MinReplyRate (EmsReplyTooSlowError).
+  std::int64_t MaxBodySize = 16 * 1024 * 1024;
+  // The most header bytes a response may have.
+  static constexpr std::int64_t MaxHeaderBytes = 64 * 1024;
 
   // Sends the request and reads the response; returns the status code, -1 when there is no
   // status line or it holds no number. The connection is closed in every case. Throws

@@ -55,6 +55,16 @@ std::size_t ReplyRoom(std::int64_t size) {
 
 }  // namespace
 
+// The longest reply to CAPA taken: a few dozen short lines in practice.
+constexpr std::int64_t CapaReplyLimit = 64 * 1024;
+// The bytes a listing line may take on average: "n size" or "n id" with an id of at most 70.
+constexpr std::int64_t ListingLineBytes = 100;
+
+std::int64_t TmsPOPClient::MessageLimitFor(std::int64_t listedSize) {
+  if (listedSize < 0) return UnlistedMessageLimit;
+  return std::min(listedSize + listedSize / 2 + 64 * 1024, LargestMessageLimit);
+}
+
 std::string ReplyToken(std::string_view line, int n) {
   std::string_view rest = TrimBlanks(line);
   for (int i = 0; i < n; ++i) {
@@ -149,7 +159,8 @@ void TmsPOPClient::DropFront() {
   const bool ok = ReadStatus(reply);
   if (ok && front.Kind != TQueued::Dele) {
     std::string dropped;
-    ReadMultiLine(dropped, -1);
+    ReadMultiLine(dropped, -1, front.Kind == TQueued::Top ? HeaderReplyLimit : MessageLimitFor(front.Expected),
+                  "The reply to " + QueuedCommand(front.Kind, front.Index));
     LogLine("< ", "(" + std::to_string(dropped.size()) + " bytes, not wanted)");
   }
   if (!ok && front.Kind == TQueued::Dele) DeleteErrors.push_back(reply);
@@ -197,22 +208,32 @@ void TmsPOPClient::ClearListing() {
   UidText.shrink_to_fit();
   SizesListed = false;
   UidsListed = false;
+  FListedCount = -1;
 }
 
-void TmsPOPClient::ReadListing(bool uids) {
-  // Line by line: the reply of a large mailbox is never held whole.
-  std::size_t bytes = 0;
+int TmsPOPClient::ReadListing(bool uids, std::int64_t limit) {
+  // Line by line: the reply of a large mailbox is never held whole. Its lines share one
+  // deadline, so an endless listing of short lines ends too.
+  const TReplyDeadline deadline(*this, limit);
+  std::int64_t bytes = 0;
+  int entries = 0;
   for (;;) {
     const std::string line = ReadLine();
     if (line == ".") break;
     if (line.empty() && PeerClosed())
       throw EmsProtocolError("The server closed the connection before the end of the reply");
-    bytes += line.size() + 2;
+    bytes += static_cast<std::int64_t>(line.size()) + 2;
+    if (bytes > limit)
+      throw EmsTooMuchDataError(
+          TooLargeText(uids ? "The listing of ids (UIDL)" : "The listing of sizes (LIST)", limit));
     std::int64_t number = 0;
     const std::string first = ReplyToken(line, 0);
     const std::string second = ReplyToken(line, 1);
-    // A line that does not fit leaves its message to the per-message form.
-    if (!ToInt64(first, number) || number < 1 || number > MessageCount || second.empty()) continue;
+    // A line that does not fit leaves its message to the per-message form; numbers beyond
+    // what one connection goes through are counted, not kept.
+    if (!ToInt64(first, number) || number < 1 || number > INT32_MAX || second.empty()) continue;
+    ++entries;
+    if (number > MaxMessages) continue;
     const std::size_t index = static_cast<std::size_t>(number - 1);
     if (Listed.size() <= index) Listed.resize(index + 1);
     TListed& entry = Listed[index];
@@ -229,6 +250,7 @@ void TmsPOPClient::ReadListing(bool uids) {
     }
   }
   LogLine("< ", "(" + std::to_string(bytes) + " bytes)");
+  return entries;
 }
 
 void TmsPOPClient::LoadListing(bool pipelined) {
@@ -237,7 +259,13 @@ void TmsPOPClient::LoadListing(bool pipelined) {
     if (MessageCount == 0) return;
     // The listing is stored compactly: it is the one part of a check that grows with the
     // mailbox. Reserved up to a sane count, as the count is the server's word.
-    Listed.reserve(static_cast<std::size_t>(std::min(MessageCount, 1 << 20)));
+    const int expected = std::min(MessageCount, std::max(MaxMessages, 0));
+    Listed.reserve(static_cast<std::size_t>(std::min(expected, 1 << 20)));
+    // Room for the count STAT gave and as much again: the listing is believed where the two
+    // differ, but an endless one is not.
+    const std::int64_t limit = (std::int64_t{expected} * 2 + 1000) * ListingLineBytes;
+    int sizesListed = -1;
+    int uidsListed = -1;
     if (pipelined) {
       LogLine("> ", "LIST");
       LogLine("> ", "UIDL");
@@ -246,17 +274,21 @@ void TmsPOPClient::LoadListing(bool pipelined) {
       SendCommand(busy, "LIST");
     }
     std::string reply;
-    if (ReadStatus(reply)) {
-      ReadListing(false);
-      SizesListed = Listed.size() == static_cast<std::size_t>(MessageCount) &&
-                    std::all_of(Listed.begin(), Listed.end(), [](const TListed& l) { return l.Size >= 0; });
-    }
+    if (ReadStatus(reply)) sizesListed = ReadListing(false, limit);
     if (!pipelined) SendCommand(busy, "UIDL");
-    if (ReadStatus(reply)) {
-      ReadListing(true);
-      UidsListed = Listed.size() == static_cast<std::size_t>(MessageCount) &&
-                   std::all_of(Listed.begin(), Listed.end(), [](const TListed& l) { return l.HasUid; });
-    }
+    if (ReadStatus(reply)) uidsListed = ReadListing(true, limit);
+    // TOP and RETR reach the messages the listing names, whatever STAT said.
+    const int listed = sizesListed >= 0 ? sizesListed : uidsListed;
+    FListedCount = listed;
+    if (listed >= 0) MessageCount = listed;
+    MessageCount = std::min(MessageCount, std::max(MaxMessages, 0));
+    if (Listed.size() > static_cast<std::size_t>(MessageCount)) Listed.resize(static_cast<std::size_t>(MessageCount));
+    const bool whole = Listed.size() == static_cast<std::size_t>(MessageCount);
+    SizesListed = sizesListed >= 0 && whole &&
+                  std::all_of(Listed.begin(), Listed.end(), [](const TListed& l) { return l.Size >= 0; });
+    UidsListed = uidsListed >= 0 && whole &&
+                 std::all_of(Listed.begin(), Listed.end(), [](const TListed& l) { return l.HasUid; });
+    CurrentMessage = MessageCount > 0 ? std::clamp(CurrentMessage, 0, MessageCount - 1) : -1;
   });
 }
 
@@ -314,6 +346,7 @@ void TmsPOPClient::Login() {
     // The counts belong to one connection: a garbled STAT must not leave those of the last
     // mailbox in place.
     MessageCount = 0;
+    StatCount = 0;
     TotalSize = 0;
     CurrentMessage = -1;
     FCapabilities.clear();
@@ -329,7 +362,8 @@ void TmsPOPClient::Login() {
     if (!ReadStatus(greeting)) throw EmsServerError(greeting);
     // Three-digit continuation form ("220-..."); POP3 greetings never take it.
     if (greeting.size() > 3 && greeting.find('-') == 3) {
-      for (;;) {
+      for (int lines = 0;; ++lines) {
+        if (lines >= 100) throw EmsTooMuchDataError(TooLargeText("The greeting", 100 * MaxReplyLine));
         const std::string more = ReadReply();
         if (more.size() > 3 && more[3] == ' ') break;
         if (more.empty() && PeerClosed()) break;
@@ -354,7 +388,7 @@ void TmsPOPClient::Login() {
     std::string capa;
     if (ReadStatus(capa)) {
       std::string text;
-      ReadMultiLine(text, -1);
+      ReadMultiLine(text, -1, CapaReplyLimit, "The capability list (CAPA)");
       for (const std::string& line : SplitLines(text)) {
         if (line == "." || line.empty()) continue;
         std::string name = ReplyToken(line, 0);
@@ -374,6 +408,7 @@ void TmsPOPClient::Login() {
       if (ToInt64(countText, count) && count >= 0 && count <= INT32_MAX) MessageCount = static_cast<int>(count);
       if (ToInt64(sizeText, size)) TotalSize = size;
     }
+    StatCount = MessageCount;
     if (MessageCount > 0) CurrentMessage = 0;
   });
 }
@@ -390,7 +425,7 @@ void TmsPOPClient::RetrieveHeaders() {
   Exchange([this](const TBusyScope& busy) {
     QueuedOrSent(busy, TQueued::Top, "TOP " + MessageNumber() + " 1");
     std::string response;
-    ReadMultiLine(response, -1);
+    ReadMultiLine(response, -1, HeaderReplyLimit, "The header block of message " + MessageNumber() + " (TOP)");
     LogLine("< ", "(" + std::to_string(response.size()) + " bytes)");
     if (MailMessage != nullptr) MailMessage->LoadHeaderSummary(SplitLines(response));
   });
@@ -409,11 +444,12 @@ void TmsPOPClient::RetrieveMessage(bool parse) {
                                     : -1;
     std::string response;
     try {
-      response.reserve(ReplyRoom(std::max(size, listed)));
+      // The server's word for the size, never more than the reply may take.
+      response.reserve(ReplyRoom(std::min(std::max(size, listed), MessageReplyLimit)));
     } catch (const std::bad_alloc&) {
       // Only a head start: without it the text grows as it comes.
     }
-    ReadMultiLine(response, size);
+    ReadMultiLine(response, size, MessageReplyLimit, "Message " + MessageNumber() + " (RETR)");
     LogLine("< ", "(" + std::to_string(response.size()) + " bytes)");
     Unstuff(response);
     FRetrievedText = std::move(response);
@@ -473,6 +509,9 @@ void TmsPOPClient::Logout() {
     } catch (const EWinsockError& e) {
       // The server may reset the connection as soon as it has QUIT; the logout is done then.
       if (e.Code != WSAECONNRESET) throw;
+      ended = true;
+    } catch (const EmsCancelledError&) {
+      // A stop does not wait for the server's goodbye: QUIT is out.
       ended = true;
     }
     // A server that just closes after QUIT has ended the session as asked, too.

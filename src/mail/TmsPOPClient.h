@@ -23,7 +23,9 @@ std::string ReplyToken(std::string_view line, int n);
 // connection has already been dropped without QUIT (so the server commits none of the
 // session's deletions, RFC 1939 section 6): EmsProtocolError (a reply that is neither
 // "+OK" nor "-ERR", none at all, or a multi-line reply cut off), EWinsockError,
-// EmsTimedOutError, EmsTooMuchDataError and ETlsError. Connected() tells which case it was.
+// EmsTimedOutError (also EmsReplyTooSlowError, a reply past its deadline), EmsTooMuchDataError
+// (a reply beyond its limit), EmsCancelledError (a stop request) and ETlsError. Connected()
+// tells which case it was.
 class TmsPOPClient : public TmsClientSocket {
 public:
   TmsPOPClient() : TmsClientSocket(110) {}
@@ -39,8 +41,28 @@ public:
   TmsNotifyEvent OnRetrievingMessage;
   TmsNotifyEvent OnMessageRetrieved;
 
+  // The messages of the connection: STAT's count after the login, the listing's once
+  // LoadListing has read it (the listing is what TOP and RETR can reach), never more than
+  // MaxMessages then.
   int MessageCount = 0;
+  // The count STAT gave.
+  int StatCount = 0;
   std::int64_t TotalSize = 0;
+
+  // Limits of one connection's replies, in bytes; a reply beyond its limit, or slower than
+  // its deadline (TimeOut plus its limit at MinReplyRate), drops the connection. The owner
+  // sets MessageReplyLimit before each retrieval, from what the message is retrieved for.
+  std::int64_t HeaderReplyLimit = 256 * 1024;             // TOP: the header block and one body line
+  std::int64_t MessageReplyLimit = UnlistedMessageLimit;  // RETR
+  // The most messages one connection goes through: a larger listing is cut to it.
+  int MaxMessages = 50000;
+  // The RETR limit of a message whose size is not known.
+  static constexpr std::int64_t UnlistedMessageLimit = 64 * 1024 * 1024;
+  // The listed size is the server's word: no RETR takes more than this.
+  static constexpr std::int64_t LargestMessageLimit = 512 * 1024 * 1024;
+  // The RETR limit for a message listed with `listedSize` octets (-1: not known): room for
+  // the transfer's doubled dots and for servers that count sizes their own way.
+  static std::int64_t MessageLimitFor(std::int64_t listedSize);
   // 0-based; -1 for none. Commands send CurrentMessage + 1.
   int CurrentMessage = -1;
 
@@ -56,8 +78,12 @@ public:
 
   // Sends LIST and UIDL for all messages at once (both before either reply when
   // `pipelined`), so that the sizes and ids cost no command per message. A form the server
-  // refuses ("-ERR") is asked per message instead, by ListedSize and ListedUID.
+  // refuses ("-ERR") is asked per message instead, by ListedSize and ListedUID. The listing
+  // (LIST, else UIDL) sets MessageCount where it disagrees with STAT; MaxMessages caps it.
   void LoadListing(bool pipelined);
+  // How many messages the listing named (LIST, else UIDL), before MaxMessages cut it; -1
+  // when the server refused both forms.
+  int ListedCount() const { return FListedCount; }
   // Whether the listing holds both the sizes and the ids of every message.
   bool ListingComplete() const { return SizesListed && UidsListed; }
   // The size of message `index` from the listing, or by LIST n where the listing has none.
@@ -168,13 +194,15 @@ private:
     std::uint16_t UidLength = 0;
     bool HasUid = false;
   };
-  void ReadListing(bool uids);
+  // Reads one listing reply; returns the number of messages it lists.
+  int ReadListing(bool uids, std::int64_t limit);
 
   std::vector<std::string> FCapabilities;
   std::vector<TListed> Listed;
   std::string UidText;
   bool SizesListed = false;
   bool UidsListed = false;
+  int FListedCount = -1;
   std::deque<TOutstanding> Outstanding;
   std::vector<std::string> DeleteErrors;  // "-ERR" replies of DELEs read while dropping
   std::int64_t FInFlightBytes = 0;

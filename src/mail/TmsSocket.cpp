@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@ namespace {
 constexpr std::size_t kBlockSize = 32768;
 // How long a non-blocking wait sleeps before it lets window messages run again.
 constexpr int kSliceMs = 50;
+// How long a blocking wait sleeps before it asks Cancelled again.
+constexpr int kCancelSliceMs = 200;
 
 short PollEvents(TmsTlsSession::TWait wait) {
   return wait == TmsTlsSession::twWrite ? POLLOUT : POLLIN;
@@ -43,15 +46,59 @@ void TmsSocket::Attach(int fd) {
   if (OnConnected) OnConnected();
 }
 
+TmsSocket::TReplyDeadline::TReplyDeadline(TmsSocket& socket, std::int64_t limitBytes) {
+  if (socket.HasDeadline || limitBytes < 0) return;
+  const std::int64_t rate = std::max<std::int64_t>(1, socket.MinReplyRate);
+  socket.DeadlineSeconds = static_cast<long long>(socket.TimeOut) + (limitBytes + rate - 1) / rate;
+  socket.Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(socket.DeadlineSeconds);
+  socket.HasDeadline = true;
+  Owner = &socket;
+}
+
+TmsSocket::TReplyDeadline::~TReplyDeadline() {
+  if (Owner != nullptr) Owner->HasDeadline = false;
+}
+
+int TmsSocket::DeadlineRemainingMs() const {
+  if (!HasDeadline) return INT_MAX;
+  using namespace std::chrono;
+  const long long left = duration_cast<milliseconds>(Deadline - steady_clock::now()).count();
+  if (left <= 0) throw EmsReplyTooSlowError(DeadlineSeconds);
+  return static_cast<int>(std::min<long long>(left, INT_MAX));
+}
+
+void TmsSocket::CheckStop() const {
+  if (Cancelled && Cancelled()) throw EmsCancelledError("Stopped on request while waiting for the server");
+  DeadlineRemainingMs();
+}
+
+void TmsSocket::PumpIfDue() {
+  if (Blocking || !ProcessMessages) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - LastPump < std::chrono::milliseconds(kSliceMs)) return;
+  LastPump = now;
+  ProcessMessages();
+}
+
 void TmsSocket::WaitFor(short events) {
   for (;;) {
     CheckOpen();
-    const int left = TimeOutRemainingMs(TimeOut);
+    CheckStop();
+    const int left = std::min(TimeOutRemainingMs(TimeOut), DeadlineRemainingMs());
+    int slice = left;
+    if (!Blocking) {
+      slice = std::min(left, kSliceMs);
+    } else if (Cancelled) {
+      slice = std::min(left, kCancelSliceMs);
+    }
     pollfd p{Fd, events, 0};
-    const int ready = ::poll(&p, 1, Blocking ? left : std::min(left, kSliceMs));
+    const int ready = ::poll(&p, 1, slice);
     if (ready > 0) return;  // errors and hang-ups show in the call that follows
     if (ready < 0 && errno != EINTR) throw EWinsockError(WinsockCodeOfErrno(errno));
-    if (!Blocking && ProcessMessages) ProcessMessages();
+    if (!Blocking && ProcessMessages) {
+      LastPump = std::chrono::steady_clock::now();
+      ProcessMessages();
+    }
   }
 }
 
@@ -84,6 +131,11 @@ void TmsSocket::SendText(std::string_view data) {
 }
 
 bool TmsSocket::Fill() {
+  CheckOpen();
+  // A server that sends without pause never lets a wait run: stop, deadline and window
+  // messages are seen here too.
+  CheckStop();
+  PumpIfDue();
   CheckOpen();
   if (InPos > 0) {
     InBuf.erase(0, InPos);

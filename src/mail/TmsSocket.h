@@ -2,7 +2,9 @@
 
 #include "mail/TmsSocketBase.h"
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +32,13 @@ public:
   // `ProcessMessages` (when set) between them, so that window messages run.
   bool Blocking = false;
   std::function<void()> ProcessMessages;
+  // Asked at every slice of a wait (blocking waits then run in slices too) and before each
+  // block is read: true gives up with EmsCancelledError, after which the caller drops the
+  // connection. How a stop signal or Abort reaches a wait for a slow server.
+  std::function<bool()> Cancelled;
+  // The lowest average rate, in bytes per second, a reply may arrive at: a reply with a size
+  // limit must be complete within TimeOut seconds plus its limit at this rate.
+  std::int64_t MinReplyRate = 4096;
   // An extra certificate authority file trusted besides the system's store; empty for none.
   std::string TlsCaFile;
 
@@ -54,6 +63,21 @@ public:
   // when already closed.
   void Close();
 
+  // The deadline of one reply, from its start, for a reply of at most `limitBytes`: set by
+  // the first guard, kept by guards made inside it (a line inside a listing counts against
+  // the listing's deadline), cleared when the guard that set it ends. Past it a wait throws
+  // EmsReplyTooSlowError. A negative limit sets none: only the time-out counts then.
+  class TReplyDeadline {
+  public:
+    TReplyDeadline(TmsSocket& socket, std::int64_t limitBytes);
+    ~TReplyDeadline();
+    TReplyDeadline(const TReplyDeadline&) = delete;
+    TReplyDeadline& operator=(const TReplyDeadline&) = delete;
+
+  private:
+    TmsSocket* Owner = nullptr;
+  };
+
 protected:
   // Takes over a connected socket (non-blocking at the descriptor; `Blocking` decides how
   // the waits behave) and signals OnConnected.
@@ -66,6 +90,8 @@ protected:
   // Closes without the orderly shutdown and without the event (after a fault).
   void Abandon();
   void CheckOpen() const;
+  // Throws EmsCancelledError when Cancelled says so, EmsReplyTooSlowError past the deadline.
+  void CheckStop() const;
 
   // Received bytes not consumed yet: InBuf from InPos on.
   std::string InBuf;
@@ -75,8 +101,17 @@ protected:
   void Consume(std::size_t count);
 
 private:
+  // Milliseconds left to the reply's deadline (a large number without one).
+  int DeadlineRemainingMs() const;
+  // Lets window messages run during a non-blocking transfer that never has to wait.
+  void PumpIfDue();
+
   int Fd = -1;
   bool FPeerClosed = false;
+  bool HasDeadline = false;
+  std::chrono::steady_clock::time_point Deadline;
+  long long DeadlineSeconds = 0;
+  std::chrono::steady_clock::time_point LastPump = std::chrono::steady_clock::now();
   std::unique_ptr<TmsTlsSession> Tls;
 };
 

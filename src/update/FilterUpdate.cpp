@@ -5,6 +5,7 @@
 #include "core/RuleFiles.h"
 #include "core/UiHost.h"
 #include "core/dataConfig.h"
+#include "mail/SocketErrors.h"
 #include "mail/TmsHTTPClient.h"
 #include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
@@ -157,7 +158,25 @@ TFilterUpdateResult TFilterUpdate::Run() {
     http.OnTransferProgress = [this](int perc, std::int64_t, std::int64_t) {
       if (perc >= 0) Progress(perc);
     };
-    const int status = http.Get();
+    http.MaxBodySize = MaxUpdateFileSize;
+    // Abort stops the download at once and asks; on No the update is fetched again.
+    http.Cancelled = [this] { return AbortFlag; };
+    int status = -1;
+    for (;;) {
+      try {
+        status = http.Get();
+        break;
+      } catch (const EmsCancelledError&) {
+        if (ConfirmAbort()) {
+          Config.TryLog(TLogClass::Normal, "@ Filter update aborted at user request");
+          FBusy = false;
+          return TFilterUpdateResult::Aborted;
+        }
+        AbortFlag = false;
+        Progress(0);
+        Status("Connecting to server...");
+      }
+    }
     if (status == 200) {
       result = Process(http.ResponseBody);
     } else if (status == 404) {
@@ -174,12 +193,14 @@ TFilterUpdateResult TFilterUpdate::Run() {
   return result;
 }
 
+bool TFilterUpdate::ConfirmAbort() {
+  return Ui.MessageBox(TMsgKind::Confirmation, "Abort the filter rules update?", mbYes | mbNo, 0, "Confirmation",
+                       mbNo) == mbYes;
+}
+
 TFilterUpdateResult TFilterUpdate::Process(const std::string& body) {
   TUiHost& ui = Ui;
-  if (AbortFlag && ui.MessageBox(TMsgKind::Confirmation, "Abort the filter rules update?", mbYes | mbNo, 0,
-                                 "Confirmation", mbNo) == mbYes) {
-    return TFilterUpdateResult::Aborted;
-  }
+  if (AbortFlag && ConfirmAbort()) return TFilterUpdateResult::Aborted;
   if (OnProcessing) OnProcessing();
   Status("Updating rules...please wait...");
   ui.ProcessMessages();

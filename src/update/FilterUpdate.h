@@ -3,6 +3,7 @@
 #include "core/Records.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ constexpr std::string_view FilterUpdateUserAgent = "Mailmoat Pro Filter Update";
 constexpr std::string_view UpdateDownloadFileName = "ruleupd.tmp";
 // The system rules as they were before the last update that found a rules file.
 constexpr std::string_view RulesBackupFileName = "mmtrules.bak";
+// The largest update file downloaded: a rules file of some thousand rules is a few hundred
+// kilobytes.
+constexpr std::int64_t MaxUpdateFileSize = 4 * 1024 * 1024;
 
 // The address the update is fetched from: the UpdateURL setting, or the address the program
 // was built with when the setting is empty.
@@ -71,12 +75,13 @@ public:
   // The download is in: the Abort button has no more use.
   std::function<void()> OnProcessing;
 
-  // Asks the running update to stop: after the download, the user is asked to confirm.
+  // Asks the running update to stop: the download stops at once and the user is asked to
+  // confirm (No fetches it again); after the download, the confirmation comes before the merge.
   void Abort() { AbortFlag = true; }
   bool Busy() const { return FBusy; }
 
-  // Downloads and processes the update. Blocks, letting window messages run while it waits
-  // for the server. Returns Failed at once when an update is already running.
+  // Downloads and processes the update. Blocks, letting window messages run all through the
+  // download. Returns Failed at once when an update is already running.
   TFilterUpdateResult Run();
   // Processes a downloaded update file (status 200).
   TFilterUpdateResult Process(const std::string& body);
@@ -87,6 +92,7 @@ private:
   void Status(const std::string& text);
   void Progress(int percent);
   void Fail(const std::string& logLine, const std::string& text);
+  bool ConfirmAbort();
 
   TConfigData& Config;
   TUiHost& Ui;

@@ -3,6 +3,7 @@
 #include "MailmoatVersion.h"
 #include "core/UiHost.h"
 #include "core/dataConfig.h"
+#include "mail/SocketErrors.h"
 #include "mail/TmsHTTPClient.h"
 #include "update/FilterUpdate.h"
 
@@ -13,6 +14,7 @@ namespace mailmoat {
 namespace {
 
 const char* const Caption = "New Version Check";
+constexpr std::int64_t MaxVersionFileSize = 64 * 1024;
 
 std::string_view Trim(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -90,12 +92,13 @@ TVersionCheckResult RunVersionCheck(TConfigData& config, TUiHost& ui) {
   const std::vector<int> own = ParseVersion(MAILMOAT_VERSION).value_or(std::vector<int>{});
   const std::string url = VersionCheckURL(config);
   bool requestSent = false;
+  std::string tooLarge;
   int status = 0;
   std::string body;
   std::string error;
   ui.SetBusyCursor(true);
+  TmsHTTPClient http;
   try {
-    TmsHTTPClient http;
     // The same way out as the filter update: its proxy and certificate authorities.
     SetUpUpdateClient(http, config);
     http.SetURL(url);
@@ -103,8 +106,19 @@ TVersionCheckResult RunVersionCheck(TConfigData& config, TUiHost& ui) {
     http.Blocking = false;
     http.ProcessMessages = [&ui] { ui.ProcessMessages(); };
     http.OnRequestSent = [&requestSent] { requestSent = true; };
+    // A version file is a few lines; more than this is some other page, not read to its end.
+    http.MaxBodySize = MaxVersionFileSize;
     status = http.Get();
     body = http.ResponseBody;
+  } catch (const EmsTooMuchDataError& e) {
+    // A body beyond the limit is some other page than the version file, not read to its end.
+    const bool inBody = !http.Headers.empty() && http.Headers.back().empty();
+    if (inBody) {
+      status = 200;
+      tooLarge = "it is larger than " + std::to_string(MaxVersionFileSize) + " bytes";
+    } else {
+      error = e.what();
+    }
   } catch (const std::exception& e) {
     error = e.what();
   }
@@ -134,10 +148,12 @@ TVersionCheckResult RunVersionCheck(TConfigData& config, TUiHost& ui) {
     return TVersionCheckResult::ConnectionLost;
   }
   // A version file is a few lines; anything large or binary is some other page.
-  const bool plausible = body.size() <= 64 * 1024 && body.find('\0') == std::string::npos;
-  const std::optional<TVersionInfo> info = status == 200 && plausible ? ParseVersionInfo(body) : std::nullopt;
+  const bool plausible = body.find('\0') == std::string::npos;
+  const bool readable = status == 200 && plausible && tooLarge.empty();
+  const std::optional<TVersionInfo> info = readable ? ParseVersionInfo(body) : std::nullopt;
   if (!info) {
-    const std::string why = status == 200 ? "it could not be read" : "HTTP status " + std::to_string(status);
+    std::string why = status == 200 ? "it could not be read" : "HTTP status " + std::to_string(status);
+    if (!tooLarge.empty()) why = tooLarge;
     config.TryLog(TLogClass::Normal, "! Version check: " + url + ": " + why);
     ui.MessageBox(
         TMsgKind::Error,

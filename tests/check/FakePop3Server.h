@@ -33,6 +33,23 @@ public:
     bool QuitRefused = false;
     // After the STAT of a login, wait for ResetNow() and then reset the connection.
     bool ResetAfterStat = false;
+    // Hostile replies. The TOP (or RETR) of this message number never ends: it sends lines
+    // for as long as the client reads. Trickle: the TOP of this number sends one byte every
+    // TrickleMs. Either stops at the guard (GuardBytes sent or GuardMs passed) and closes,
+    // so that a client without limits fails instead of hanging the test.
+    int EndlessTop = 0;
+    int EndlessRetr = 0;
+    int TrickleTop = 0;
+    int TrickleMs = 100;
+    std::size_t GuardBytes = 32 * 1024 * 1024;
+    int GuardMs = 20000;
+    // STAT claims this many messages (-1: the true count).
+    long long StatClaims = -1;
+    // LIST and UIDL without a number list the mailbox (without: "-ERR", as some servers).
+    bool ListAll = false;
+    // The connection closes after this many TOP commands (0: never): the guard against a
+    // client that works through a count no listing backs.
+    int MaxTops = 0;
   };
 
   explicit TFakePop3Server(const std::vector<std::string>& messages) {
@@ -95,6 +112,8 @@ public:
     // Let the reset reach the client's socket.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  // How many bytes the hostile replies have sent.
+  std::size_t HostileBytesSent() const { return HostileBytes; }
   // Waits until `count` connections have ended.
   bool WaitForSessionsEnded(int count) {
     std::unique_lock lock(Mutex);
@@ -194,7 +213,17 @@ private:
         ++count;
         size += m.Text.size();
       }
-      return "+OK " + std::to_string(count) + " " + std::to_string(size) + "\r\n";
+      const std::string claimed = Faults.StatClaims >= 0 ? std::to_string(Faults.StatClaims) : std::to_string(count);
+      return "+OK " + claimed + " " + std::to_string(size) + "\r\n";
+    }
+    if ((verb == "LIST" || verb == "UIDL") && arg.empty() && Faults.ListAll) {
+      std::string listing = "+OK\r\n";
+      for (std::size_t i = 0; i < Box.size(); ++i) {
+        if (Box[i].Deleted) continue;
+        listing +=
+            std::to_string(i + 1) + " " + (verb == "LIST" ? std::to_string(Box[i].Text.size()) : Box[i].Uid) + "\r\n";
+      }
+      return listing + ".\r\n";
     }
     if (verb == "NOOP") return "+OK\r\n";
     if (verb == "QUIT") {
@@ -243,6 +272,7 @@ private:
         std::lock_guard lock(Mutex);
         Log.push_back(line);
       }
+      if (Hostile(conn, line, loggedIn)) break;
       Send(conn, Reply(line, loggedIn, quit));
       if (line == "STAT" && Faults.ResetAfterStat) {
         std::unique_lock lock(Mutex);
@@ -260,6 +290,68 @@ private:
     Changed.notify_all();
   }
 
+  // Plays a hostile reply to `line` when the faults ask for one; true when the connection is
+  // to close then.
+  bool Hostile(int conn, const std::string& line, bool loggedIn) {
+    if (!loggedIn) return false;
+    int topLimit = 0, endlessTop = 0, endlessRetr = 0, trickleTop = 0, trickleMs = 0, guardMs = 0;
+    std::size_t guardBytes = 0;
+    {
+      std::lock_guard lock(Mutex);
+      topLimit = Faults.MaxTops;
+      endlessTop = Faults.EndlessTop;
+      endlessRetr = Faults.EndlessRetr;
+      trickleTop = Faults.TrickleTop;
+      trickleMs = Faults.TrickleMs;
+      guardMs = Faults.GuardMs;
+      guardBytes = Faults.GuardBytes;
+    }
+    const bool top = line.rfind("TOP ", 0) == 0;
+    if (top && topLimit > 0 && ++Tops > topLimit) return true;
+    int n = 0;
+    try {
+      n = std::stoi(line.substr(line.find(' ') + 1));
+    } catch (...) {
+      return false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto guardPassed = [&] {
+      return Stopping || std::chrono::steady_clock::now() - start > std::chrono::milliseconds(guardMs);
+    };
+    if ((top && n == endlessTop) || (line.rfind("RETR ", 0) == 0 && n == endlessRetr)) {
+      if (!SendAll(conn, top ? "+OK\r\n" : "+OK 120 octets\r\n")) return true;
+      std::string block;
+      while (block.size() < 65536) block += (top ? "X-Filler: " : "") + std::string(60, 'f') + "\r\n";
+      while (HostileBytes < guardBytes && !guardPassed()) {
+        if (!SendAll(conn, block)) break;
+        HostileBytes += block.size();
+      }
+      return true;
+    }
+    if (top && n == trickleTop) {
+      const std::string text = "+OK\r\nSubject: " + std::string(100000, 's') + "\r\n";
+      for (std::size_t i = 0; i < text.size() && !guardPassed(); ++i) {
+        if (!SendAll(conn, text.substr(i, 1))) break;
+        ++HostileBytes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(trickleMs));
+      }
+      return true;
+    }
+    return false;
+  }
+
+  static bool SendAll(int conn, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const long n = ::send(conn, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  std::atomic<std::size_t> HostileBytes{0};
+  std::atomic<int> Tops{0};  // TOP commands of the connections so far (one at a time in these tests)
   mutable std::mutex Mutex;
   std::condition_variable Changed;
   std::vector<TMessage> Box;

@@ -792,6 +792,32 @@ TEST_F(CheckRunTest, AMessageThatDoesNotDecodeIsArchivedAsRetrieved) {
                           std::string(54, '-') + "\r\n" + text.substr(body));
 }
 
+TEST_F(CheckRunTest, MessagesNearTheirReplyLimitsAreStillArchivedWhole) {
+  // Lines of dots grow by a third on the way (each gets another); a long header block; a
+  // body-stage message just under the size the body rules read; a large one archived by its
+  // listed size.
+  std::string dots;
+  while (dots.size() < 3 * 1024 * 1024) dots += ".\r\n";
+  std::string bodyDots;
+  while (bodyDots.size() < 48 * 1024) bodyDots += ".\r\n";
+  std::string longHeaders = "X-Trace: start\r\n";
+  while (longHeaders.size() < 200 * 1024) longHeaders += "X-Trace: " + std::string(70, 't') + "\r\n";
+  std::string headed = Mail("headed", "s@example.com", "joe@example.org", "Pills", "x");
+  headed.insert(0, longHeaders);
+  AddMailbox({{"large", Mail("large", "s@example.com", "joe@example.org", "Catalogue", dots)},
+              {"body", Mail("body", "s@example.com", "joe@example.org", "Proposal", bodyDots + "the transfer fee")},
+              {"headed", headed}});
+  Config->MaxMsgSize = 1024;
+  ArchiveTo(Dir / "archive");
+  Engine->CheckMailboxes(true);
+
+  EXPECT_TRUE(Engine->ProfileFailures().empty()) << Log();
+  EXPECT_TRUE(Left(Users[0]).empty()) << Log();
+  const std::map<std::string, TArchived> files = ArchiveFiles(Dir / "archive");
+  ASSERT_EQ(files.size(), 3u);
+  for (const auto& [id, file] : files) EXPECT_TRUE(file.Whole) << id;
+}
+
 TEST_F(CheckRunTest, AnEmptyValidAddressListSkipsTheAddressCheckInsteadOfEatingEverything) {
   Config->ValidAddresses.clear();
   AddMailbox({{"a", Mail("a", "jane@example.org", "joe@example.org", "Minutes", "x")},

@@ -1,6 +1,7 @@
 #include "core/FileCompress.h"
 #include "core/RuleFiles.h"
 #include "core/StoreTestSupport.h"
+#include "integration/EndlessHttpServer.h"
 #include "integration/UpdateServer.h"
 #include "mail/TestCertificates.h"
 #include "update/FilterUpdate.h"
@@ -19,6 +20,16 @@ TRuleRec Rule(std::int32_t id, const std::string& expression, bool enabled) {
 }
 
 class FilterUpdateServerTest : public test::StoreTest {};
+
+// The window's host: each time window messages run, the test may press a button.
+class TPressingUiHost : public test::TRecordingUiHost {
+public:
+  void ProcessMessages() override {
+    TRecordingUiHost::ProcessMessages();
+    if (OnProcessMessages) OnProcessMessages();
+  }
+  std::function<void()> OnProcessMessages;
+};
 
 // Plain HTTP runs through the update window (tests/gui); here the secure download.
 TEST_F(FilterUpdateServerTest, HttpsMergesWithTheConfiguredAuthorityOnly) {
@@ -72,6 +83,65 @@ TEST_F(FilterUpdateServerTest, HttpsMergesWithTheConfiguredAuthorityOnly) {
   EXPECT_EQ(rules[0].Expression, "new");
   EXPECT_FALSE(rules[0].Enabled);
   EXPECT_TRUE(rules[1].Enabled);
+}
+
+TEST_F(FilterUpdateServerTest, AnEndlessDownloadStopsAtItsLimitAndAbortStopsItAtOnce) {
+  const TPath rulesFile = Dir / "mmtrules.bin";
+  WriteFileAtomic(rulesFile, CompressContainer(EncodeRules({Rule(1, "old", false)}, {})));
+  StartUp();
+  const test::TFileSnapshot before = test::TFileSnapshot::Take(rulesFile);
+  {
+    test::TEndlessHttpServer endless;
+    endless.GuardBytes = 64 * 1024 * 1024;
+    Config->UpdateURL = endless.URL();
+    TFilterUpdate update(*Config);
+    EXPECT_EQ(update.Run(), TFilterUpdateResult::Failed);
+    ASSERT_EQ(Ui.Boxes.size(), 1u);
+    EXPECT_EQ(Ui.Boxes[0].Text, "The download is larger than the 4194304 bytes allowed for it");
+    // Socket buffers hold a few megabytes more than the client read.
+    EXPECT_LT(endless.BodyBytesSent(), 32u * 1024 * 1024);
+    EXPECT_TRUE(Logged("! Filter Update Exception: The download is larger than the 4194304 bytes allowed for it"));
+  }
+  EXPECT_EQ(test::CurrentState(rulesFile), before);
+
+  // A stream that never pauses long enough for a wait to run out: window messages run all
+  // the same, so Abort is seen during the download and ends it at once.
+  test::TEndlessHttpServer steady(16384, 5);
+  steady.GuardBytes = 3 * 1024 * 1024;
+  Config->UpdateURL = steady.URL();
+  TPressingUiHost ui;
+  TFilterUpdate update(*Config, ui);
+  ui.OnProcessMessages = [&] {
+    if (steady.BodyBytesSent() >= 256 * 1024) update.Abort();
+  };
+  ui.SetNextAnswer(mbYes);
+  EXPECT_EQ(update.Run(), TFilterUpdateResult::Aborted);
+  ASSERT_EQ(ui.Boxes.size(), 1u);
+  EXPECT_EQ(ui.Boxes[0].Text, "Abort the filter rules update?");
+  EXPECT_LT(steady.BodyBytesSent(), 2u * 1024 * 1024);
+  EXPECT_EQ(test::CurrentState(rulesFile), before);
+}
+
+TEST_F(FilterUpdateServerTest, AbortAnsweredNoDuringTheDownloadStillUpdates) {
+  if (!test::TUpdateServer::Available()) GTEST_SKIP() << "no " << test::TUpdateServer::Python;
+  test::TUpdateServer server;
+  ASSERT_TRUE(server.Start(0.5)) << server.LogText();
+  server.Serve(CompressContainer(EncodeRules({Rule(1, "new", true)}, {})));
+  WriteFileAtomic(Dir / "mmtrules.bin", CompressContainer(EncodeRules({Rule(1, "old", false)}, {})));
+  StartUp();
+  Config->UpdateURL = server.URL();
+  TPressingUiHost ui;
+  TFilterUpdate update(*Config, ui);
+  bool pressed = false;
+  ui.OnProcessMessages = [&] {
+    if (!pressed) update.Abort();
+    pressed = true;
+  };
+  ui.SetNextAnswer(mbNo);
+  EXPECT_EQ(update.Run(), TFilterUpdateResult::Updated);
+  ASSERT_EQ(ui.Boxes.size(), 2u);
+  EXPECT_EQ(ui.Boxes[0].Text, "Abort the filter rules update?");
+  EXPECT_EQ(DecodeRules(DecompressContainer(ReadWholeFile(Dir / "mmtrules.bin")))[0].Expression, "new");
 }
 
 }  // namespace

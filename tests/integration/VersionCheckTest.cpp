@@ -1,5 +1,6 @@
 // Help | New Version Check against a local web server: each answer the user can get, and
 // the version file's format.
+#include "integration/EndlessHttpServer.h"
 #include "integration/UpdateServer.h"
 #include "support/ConfigFixture.h"
 #include "update/VersionCheck.h"
@@ -105,6 +106,19 @@ TEST_F(VersionCheckTest, AnAnswerCutShortIsALostConnection) {
   ::close(listener);
   EXPECT_EQ(Ui.Boxes.back().Text.rfind("The connection to the update server was lost:\r\n", 0), 0u)
       << Ui.Boxes.back().Text;
+}
+
+TEST_F(VersionCheckTest, AnEndlessAnswerIsNotReadToItsEnd) {
+  test::TEndlessHttpServer endless;
+  endless.GuardBytes = 32 * 1024 * 1024;
+  Config->VersionURL = endless.URL("/version.txt");
+  EXPECT_EQ(RunVersionCheck(*Config, Ui), TVersionCheckResult::FileMissing);
+  ASSERT_EQ(Ui.Boxes.size(), 1u);
+  EXPECT_EQ(Ui.Boxes[0].Text,
+            "The version information was not found on the update server (it is larger than 65536 bytes).\r\n"
+            "Please try again later.");
+  // Socket buffers hold a few megabytes more than the client read.
+  EXPECT_LT(endless.BodyBytesSent(), 16u * 1024 * 1024);
 }
 
 }  // namespace
