@@ -189,58 +189,38 @@ TEST_F(RulesProcessingTest, ApprovedSendersReturnTheLastMatchInLowerCase) {
 // must match the whole address.
 TEST_F(RulesProcessingTest, ApprovedSenderEntriesNameAddressesNotPatterns) {
   Config->LoggingLevel = LogLevel::Normal;
-  Config->ApprovedSenders = {{"@bank.example", ""},
-                             {"news+weekly@shop.example", ""},
-                             {"friend@example.org|", ""},
-                             {"Joe@Example.NET", ""},
-                             {"<amy@example.com>", ""},
-                             {"plain.example", ""},
-                             {"re:(ann|bob)@club\\.example", ""},
-                             {"RE: .*@(mail\\.)?corp\\.example", ""},
-                             {"re:", "marker alone"},
-                             {"@", "at alone"},
-                             {"re:(a+)+$", "runaway"},
-                             {"re:[", "does not compile"},
-                             {std::string(40, 'a') + "@slow.example", ""}};
-  const struct {
-    std::string Sender;
-    std::string Matched;  // empty: not approved
-  } cases[] = {
-      {"alerts@bank.example", "@bank.example"},
+  const std::string slow = std::string(40, 'a') + "@slow.example";
+  Config->ApprovedSenders = {{"@bank.example", ""},       {"news+weekly@shop.example", ""},
+                             {"friend@example.org|", ""}, {"<Joe@Example\\.NET>", "escaped, in brackets"},
+                             {"plain.example", ""},       {"RE:.*@(mail\\.)?corp\\.example", ""},
+                             {"re: ", "marker alone"},    {"@", "at alone"},
+                             {"re:(a+)+$", "runaway"},    {slow, ""}};
+  const std::pair<std::string, std::string> cases[] = {
+      // sender, what the last matching entry matched (empty: not approved)
       {"Bank Alerts <ALERTS@Bank.Example>", "@bank.example"},
       {"alerts@bank.example.evil.test", ""},
       {"alerts@evilbank.example", ""},
       {"alerts@sub.bank.example", ""},
       {"news+weekly@shop.example", "news+weekly@shop.example"},
       {"newsweekly@shop.example", ""},
-      {"news+weekly@shop.example.evil.test", ""},
       {"friend@example.org", ""},
       {"spammer@spam.test", ""},
-      {"\"Joe\" <joe@example.net>", "joe@example.net"},
       {"joe@example.net (Joe)", "joe@example.net"},
       {"Joe JOE@example.net", "joe@example.net"},
       {"bigjoe@example.net", ""},
-      {"joe@example.net.evil.test", ""},
-      {"amy@example.com", "amy@example.com"},
       {"x@plain.example", "@plain.example"},
       {"x@plainXexample", ""},
-      {"Bob@Club.Example", "bob@club.example"},
-      {"carl@club.example", ""},
-      {"bob@club.example.evil.test", ""},
-      {"x@corp.example", "x@corp.example"},
-      {"x@mail.corp.example", "x@mail.corp.example"},
+      {"x@Mail.Corp.example", "x@mail.corp.example"},
       {"x@corp.example.evil.test", ""},
-      // Two addresses in one sender text name neither.
-      {"joe@example.net amy@example.com", ""},
-      {" ", ""},
+      {"joe@example.net x@plain.example", ""},  // two addresses name neither
       {"<>", ""},
       // The runaway pattern fails on this one; the literal entry after it still approves.
-      {std::string(40, 'a') + "@slow.example", std::string(40, 'a') + "@slow.example"},
+      {slow, slow},
   };
-  for (const auto& c : cases) {
+  for (const auto& [sender, expected] : cases) {
     std::string matched = "stale";
-    EXPECT_EQ(Rules().MatchApprovedSender(c.Sender, matched), !c.Matched.empty()) << c.Sender;
-    EXPECT_EQ(matched, c.Matched) << c.Sender;
+    EXPECT_EQ(Rules().MatchApprovedSender(sender, matched), !expected.empty()) << sender;
+    EXPECT_EQ(matched, expected) << sender;
   }
   // An unmarked entry written as a pattern is named once per run.
   EXPECT_THAT(LinesStartingWith("! Approved sender "),

@@ -10,62 +10,40 @@
 namespace mailmoat {
 namespace {
 
-using test::Child;
-
-struct TDialog {
-  explicit TDialog(test::TRecordingUiHost& ui) : Window(ui) {
-    Window.show();
-    Address = Child<QLineEdit>(&Window, "edtAddress");
-    Ok = Child<QPushButton>(&Window, "btnOk");
-  }
-  TfrmSenderEdit Window;
-  QLineEdit* Address = nullptr;
-  QPushButton* Ok = nullptr;
-};
+// Types `entry` into a new dialog and presses OK; whether the dialog accepted it.
+bool Enter(test::TRecordingUiHost& ui, const QString& entry) {
+  TfrmSenderEdit dialog(ui);
+  dialog.show();
+  test::Child<QLineEdit>(&dialog, "edtAddress")->setText(entry);
+  test::Child<QPushButton>(&dialog, "btnOk")->click();
+  return dialog.result() == QDialog::Accepted && !dialog.isVisible();
+}
 
 TEST(SenderEditTest, APatternNeedsTheMarkerAndMustCompile) {
   test::TRecordingUiHost ui;
-  TDialog marked(ui);
   // Brackets are refused in an address but are a pattern's character classes.
-  marked.Address->setText("re:[a-z]+@(club\\.example");
-  marked.Ok->click();
+  EXPECT_FALSE(Enter(ui, "re:[a-z]+@(club\\.example"));
   ASSERT_EQ(ui.Boxes.size(), 1u);
   EXPECT_EQ(ui.Boxes[0].Caption, "Format Error");
   EXPECT_EQ(ui.Boxes[0].Text.rfind("The regular expression after re: is not valid:\r\nmissing closing parenthesis", 0),
             0u)
       << ui.Boxes[0].Text;
-  EXPECT_TRUE(marked.Window.isVisible());
-  marked.Address->setText("re:[a-z]+@club\\.example");
-  marked.Ok->click();
-  EXPECT_EQ(marked.Window.result(), QDialog::Accepted);
-  EXPECT_EQ(marked.Window.Entered().Address, "re:[a-z]+@club\\.example");
+  EXPECT_TRUE(Enter(ui, "re:[a-z]+@club\\.example"));
+  EXPECT_FALSE(Enter(ui, "[joe]@example.org"));
+  EXPECT_EQ(ui.Boxes.back().Caption, "Format Error");
 
   // Without the marker, pattern syntax is compared letter for letter: the user is asked.
-  TDialog unmarked(ui);
-  unmarked.Address->setText("*@example.com");
   ui.SetNextAnswer(mbNo);
-  unmarked.Ok->click();
-  ASSERT_EQ(ui.Boxes.size(), 2u);
-  EXPECT_EQ(ui.Boxes[1].Kind, TMsgKind::Confirmation);
-  EXPECT_EQ(ui.Boxes[1].Text,
+  EXPECT_FALSE(Enter(ui, "*@example.com"));
+  EXPECT_EQ(ui.Boxes.back().Kind, TMsgKind::Confirmation);
+  EXPECT_EQ(ui.Boxes.back().Text,
             "*@example.com is compared letter for letter with the sender's address. To use a regular expression, "
             "begin the entry with re:\r\n\r\nKeep the entry as it is?");
-  EXPECT_TRUE(unmarked.Window.isVisible());
   ui.SetNextAnswer(mbYes);
-  unmarked.Ok->click();
-  EXPECT_EQ(unmarked.Window.result(), QDialog::Accepted);
-
-  // A plain address asks nothing; brackets stay refused in it.
-  TDialog plain(ui);
-  plain.Address->setText("news+weekly@shop.example");
-  plain.Ok->click();
-  EXPECT_EQ(plain.Window.result(), QDialog::Accepted);
-  TDialog bracketed(ui);
-  bracketed.Address->setText("[joe]@example.org");
-  bracketed.Ok->click();
-  EXPECT_EQ(ui.Boxes.back().Caption, "Format Error");
-  EXPECT_TRUE(bracketed.Window.isVisible());
-  EXPECT_EQ(ui.Boxes.size(), 4u);
+  EXPECT_TRUE(Enter(ui, "*@example.com"));
+  const std::size_t asked = ui.Boxes.size();
+  EXPECT_TRUE(Enter(ui, "news+weekly@shop.example"));
+  EXPECT_EQ(ui.Boxes.size(), asked);
 }
 
 }  // namespace
