@@ -2,7 +2,9 @@
 // rules and 100 body rules, with patterns compiled once, cached and JIT-compiled, against
 // compiling every pattern on every call (how the rules were once run). The blacklist stage:
 // four enabled blacklists on a DNS server that answers after 50 ms, asked all at once
-// against one after the other. The ratios are printed after the runs.
+// against one after the other. The header stage on a header of 250,000 lines that each carry
+// an ISO encoded word, against 250,000 plain lines of the same length: the work is linear
+// when the two take about the same time. The ratios are printed after the runs.
 #include "filter/FakeDnsServer.h"  // header-only loopback DNS server
 #include "platform/Dialer.h"
 #include "core/UiHost.h"
@@ -168,6 +170,49 @@ void BM_BlacklistSequential(benchmark::State& state) {
 BENCHMARK(BM_BlacklistParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_BlacklistSequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
+constexpr int HeaderLineCount = 250'000;
+
+// Lines of the same length, with or without an encoded word.
+std::vector<std::string> HeaderLines(bool encoded) {
+  std::vector<std::string> lines = {"From: Sender <sender@example.com>", "To: joe@example.org", "Subject: Notes"};
+  for (int i = 0; i < HeaderLineCount; ++i) {
+    lines.push_back("X-Note-" + std::to_string(i) +
+                    (encoded ? ": =?iso-8859-1?q?Caf=E9_au_lait?= and more" : ": Cafe au lait, nothing and more"));
+  }
+  return lines;
+}
+
+std::map<std::string, double> Seconds;  // seconds a header, by benchmark
+
+// What the check run does with a header: parse it, strip the encoded words and run the
+// header rules, one of them over all the lines.
+void HeaderStage(benchmark::State& state, bool encoded) {
+  TBenchConfig bench;
+  bench.Config->SysHeaderRules = {MakeRule("ALL", "^X-Mailer: bulk", 0), MakeRule("Subject", "v[i1]agra", 0)};
+  TRulesProcessing rules(*bench.Config);
+  const std::vector<std::string> lines = HeaderLines(encoded);
+  std::int64_t done = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    TmsMessage msg;
+    msg.ParseHeaders(lines);
+    std::string reason;
+    benchmark::DoNotOptimize(rules.MatchHeaderRules(msg, reason));
+    ++done;
+  }
+  Seconds[encoded ? "encoded" : "plain"] =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / static_cast<double>(done);
+}
+
+void BM_HeaderStageEncodedWords(benchmark::State& state) {
+  HeaderStage(state, true);
+}
+void BM_HeaderStagePlainLines(benchmark::State& state) {
+  HeaderStage(state, false);
+}
+BENCHMARK(BM_HeaderStageEncodedWords)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeaderStagePlainLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 }  // namespace mailmoat
 
@@ -184,6 +229,11 @@ int main(int argc, char** argv) {
   if (rates.count("parallel") && rates.count("sequential")) {
     std::printf("blacklists: %.1f messages/s parallel, %.1f sequential: %.1fx\n", rates["parallel"],
                 rates["sequential"], rates["parallel"] / rates["sequential"]);
+  }
+  auto& seconds = mailmoat::Seconds;
+  if (seconds.count("encoded") && seconds.count("plain")) {
+    std::printf("header stage, %d lines: %.3f s with encoded words, %.3f s plain: %.1fx\n", mailmoat::HeaderLineCount,
+                seconds["encoded"], seconds["plain"], seconds["encoded"] / seconds["plain"]);
   }
   return 0;
 }

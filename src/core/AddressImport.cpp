@@ -1,5 +1,6 @@
 #include "core/AddressImport.h"
 
+#include "core/SenderEntries.h"
 #include "platform/AsciiText.h"
 #include "platform/Errors.h"
 
@@ -199,7 +200,7 @@ TImportCounts AddImportedSenders(std::vector<ApprovedSenderRecord>& senders,
                                  const std::vector<TAddrRecord>& candidates) {
   TImportCounts counts;
   for (const TAddrRecord& candidate : candidates) {
-    if (!candidate.Selected || TrimText(candidate.Address).empty()) continue;
+    if (!candidate.Selected || TrimText(candidate.Address).empty() || IsSenderPattern(candidate.Address)) continue;
     const std::string address(CutText(candidate.Address, FieldBytes));
     const std::string folded = LowerCaseAscii(address);
     const bool listed = std::any_of(senders.begin(), senders.end(), [&folded](const ApprovedSenderRecord& sender) {

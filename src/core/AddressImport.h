@@ -47,8 +47,8 @@ struct TImportCounts {
 
 // Appends the selected candidates whose address is not listed yet (in any letter case, also
 // among those added just now) to `senders`, the name as the comment, both cut to 255 bytes.
-// A candidate whose address is empty after trimming is skipped, as an empty pattern would
-// approve every sender.
+// A candidate whose address is empty after trimming, or begins with the pattern marker of
+// core/SenderEntries.h, is skipped: an address book holds addresses, never patterns.
 TImportCounts AddImportedSenders(std::vector<ApprovedSenderRecord>& senders,
                                  const std::vector<TAddrRecord>& candidates);
 

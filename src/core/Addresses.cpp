@@ -5,6 +5,7 @@
 
 #include "platform/AsciiText.h"
 #include "core/RecordIO.h"
+#include "core/SenderEntries.h"
 #include "core/UiHost.h"
 #include "core/dataConfig.h"
 #include "platform/Errors.h"
@@ -23,10 +24,12 @@ struct TMatchDataDeleter {
   void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
 };
 
-// The e-mail address pattern of the sender texts, compiled once.
+// The e-mail address pattern of the sender texts, compiled once. The address is what an
+// approved sender added from it must equal, so the local part takes every character of an
+// unquoted one ("news+weekly@") and the top-level domain any length (".example").
 const pcre2_code& AddressPattern() {
   static const std::unique_ptr<pcre2_code, TCodeDeleter> code = [] {
-    static const char pattern[] = R"([0-9a-zA-Z\.\-_]+\@([0-9a-zA-Z\-_]+\.)+[a-zA-Z]{2,4})";
+    static const char pattern[] = R"([0-9a-zA-Z.!\#$%&'*+/=?^_`{|}~\-]+\@([0-9a-zA-Z\-_]+\.)+[a-zA-Z]{2,63})";
     int error = 0;
     PCRE2_SIZE offset = 0;
     pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
@@ -111,6 +114,11 @@ bool TConfigData::SaveApprovedSenders() {
 }
 
 bool TConfigData::AddApprovedSender(const std::string& address, const std::string& name) {
+  // The address comes from a message: its sender must not be able to add a pattern.
+  if (IsSenderPattern(address)) {
+    Ui.MessageBox(TMsgKind::Warning, address + " is not an e-mail address. Nothing was added.", mbOK);
+    return true;
+  }
   // Compared as it would be stored, so an over-long address cannot slip in twice.
   const std::string_view stored = CutToField(address, ApprovedSenderTextMax + 1);
   for (const ApprovedSenderRecord& s : ApprovedSenders) {

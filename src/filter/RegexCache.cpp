@@ -18,6 +18,7 @@ std::uint32_t Pcre2Options(TRegexOptions options) {
   if (options & roCaseless) result |= PCRE2_CASELESS;
   if (options & roMultiline) result |= PCRE2_MULTILINE;
   if (options & roExtended) result |= PCRE2_EXTENDED;
+  if (options & roWhole) result |= PCRE2_ANCHORED | PCRE2_ENDANCHORED;
   return result;
 }
 

@@ -17,12 +17,14 @@ public:
   using EMailmoatError::EMailmoatError;
 };
 
-// Compile options, each the PCRE option of the same name.
+// Compile options, each the PCRE option of the same name; roWhole anchors the pattern at
+// both ends of the subject, whatever alternatives it holds.
 enum TRegexOption : unsigned {
   roNone = 0,
   roCaseless = 1u << 0,
   roMultiline = 1u << 1,
   roExtended = 1u << 2,
+  roWhole = 1u << 3,
 };
 using TRegexOptions = unsigned;
 

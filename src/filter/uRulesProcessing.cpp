@@ -1,6 +1,7 @@
 #include "filter/uRulesProcessing.h"
 
 #include "core/Addresses.h"
+#include "core/SenderEntries.h"
 #include "platform/AsciiText.h"
 #include "core/dataConfig.h"
 #include "mail/TmsMessage.h"
@@ -90,13 +91,13 @@ void TRulesProcessing::FollowRuleLists() {
 }
 
 void TRulesProcessing::StartRun() {
-  BlankRulesLogged.clear();
+  LoggedThisRun.clear();
 }
 
 bool TRulesProcessing::SkipBlankRule(const TRuleRec& rule) {
   if (!BlankPattern(rule.Expression)) return false;
   const std::string line = "! Rule \"" + rule.Description + "\" skipped: its expression is blank";
-  if (BlankRulesLogged.insert(line).second) Config.Log(TLogClass::Normal, line);
+  if (LoggedThisRun.insert(line).second) Config.Log(TLogClass::Normal, line);
   return true;
 }
 
@@ -114,21 +115,32 @@ bool TRulesProcessing::MatchApprovedSender(const std::string& address, std::stri
   matched.clear();
   if (address.empty() || Config.ApprovedSenders.empty()) return false;
   FollowRuleLists();
-  const std::string subject = LowerCaseAscii(address);
+  const std::string subject = SenderAddressOf(address);
+  if (subject.empty()) return false;
   bool approved = false;
-  try {
-    for (const ApprovedSenderRecord& sender : Config.ApprovedSenders) {
-      std::string found;
-      if (BlankPattern(sender.Address) || !Cache.Match(sender.Address, ApprovedSenderOptions, subject, &found)) {
+  for (const ApprovedSenderRecord& sender : Config.ApprovedSenders) {
+    const TSenderEntry entry = ReadSenderEntry(sender.Address);
+    std::string found;
+    if (entry.Kind == TSenderEntry::Pattern) {
+      try {
+        if (!Cache.Match(entry.Text, ApprovedSenderOptions, subject, &found)) continue;
+      } catch (const ERegexError&) {
         continue;
       }
-      Debug("+ Match found: " + found);
-      approved = true;
-      matched = found;
+    } else if (SenderEntryNames(entry, subject)) {
+      found = entry.Kind == TSenderEntry::Domain ? "@" + entry.Text : subject;
+    } else {
+      if (LooksLikeSenderPattern(sender.Address)) {
+        const std::string line = "! Approved sender \"" + OneLineText(sender.Address) +
+                                 "\" is compared as an address; begin it with " + std::string(SenderPatternMarker) +
+                                 " to match it as a pattern";
+        if (LoggedThisRun.insert(line).second) Config.Log(TLogClass::Normal, line);
+      }
+      continue;
     }
-  } catch (const ERegexError&) {
-    matched.clear();
-    return false;
+    Debug("+ Match found: " + found);
+    approved = true;
+    matched = found;
   }
   return approved;
 }
@@ -253,30 +265,38 @@ bool TRulesProcessing::CheckMessageBody(const TmsMessage& msg, std::string& reas
 }
 
 void TRulesProcessing::StripIsoWords(TmsMessage& msg) {
-  std::string text = JoinLines(msg.Headers);
+  const std::string text = JoinLines(msg.Headers);
   if (text.find("=?iso-") == std::string::npos) return;
-  // "[^\r\n]" keeps a match within one line; greedy, it runs to the line's last "?=".
-  static constexpr std::string_view Pattern = "=\\?iso-[^\\r\\n]+\\?=";
-  std::size_t from = 0;
+  // On each line (a CR or an LF ends one), the stretch from the first "=?iso-" in any case to
+  // the line's last "?=", with at least one character between them, goes: the leftmost, greedy
+  // match of "=\?iso-.+\?=". Nothing before that stretch starts an encoded word and nothing
+  // after it holds "?=", and the join cannot make either, so one cut per line is all there is.
+  // Built into a new text, so the work stays linear in the header size.
+  constexpr std::string_view Opening = "=?iso-";
+  std::string stripped;
+  stripped.reserve(text.size());
   bool changed = false;
-  try {
-    TRegexMatch match;
-    while (Cache.Find(Pattern, roCaseless, text, match, from)) {
-      text.erase(match.Offset, match.Length);
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + pos, end - pos);
+    const std::size_t open = FindNoCase(line, Opening);
+    const std::size_t close = open == std::string_view::npos ? open : line.rfind("?=");
+    if (close != std::string_view::npos && close > open + Opening.size()) {
+      stripped.append(line.substr(0, open));
+      stripped.append(line.substr(close + 2));
       changed = true;
-      // Earlier lines had no match and are unchanged; the join may have made a new one on
-      // this line.
-      const std::size_t lineStart = text.rfind('\n', match.Offset == 0 ? 0 : match.Offset - 1);
-      from = lineStart == std::string::npos ? 0 : lineStart + 1;
+    } else {
+      stripped.append(line);
     }
-  } catch (const ERegexError& e) {
-    Config.WriteLog(std::string("! StripISO regex error: ") + e.what());
+    if (end < text.size()) stripped += text[end];
+    pos = end + 1;
   }
   if (!changed) return;
   std::vector<std::string> lines;
   std::size_t start = 0;
-  for (std::size_t end; (end = text.find(Crlf, start)) != std::string::npos; start = end + Crlf.size()) {
-    lines.emplace_back(text, start, end - start);
+  for (std::size_t end; (end = stripped.find(Crlf, start)) != std::string::npos; start = end + Crlf.size()) {
+    lines.emplace_back(stripped, start, end - start);
   }
   msg.Headers = std::move(lines);
 }

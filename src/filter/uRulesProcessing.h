@@ -14,11 +14,13 @@ class TmsMessage;
 struct TRuleRec;
 
 // The compile options of each test. Only always-accept rules and the valid-address entries
-// make up for the ignored blanks of extended mode by turning blanks into "\s".
+// make up for the ignored blanks of extended mode by turning blanks into "\s". An approved
+// sender's pattern must match the whole address; "#" is an address character there, not the
+// start of a comment.
 constexpr TRegexOptions HeaderRuleOptions = roMultiline;
 constexpr TRegexOptions BodyRuleOptions = roExtended | roMultiline;
 constexpr TRegexOptions AcceptRuleOptions = roCaseless | roExtended;
-constexpr TRegexOptions ApprovedSenderOptions = roCaseless | roExtended | roMultiline;
+constexpr TRegexOptions ApprovedSenderOptions = roCaseless | roWhole;
 
 // The rule tests of one message's classification: approved senders, always-accept rules,
 // header rules and body rules over the rule lists of the configuration object. Each test
@@ -30,13 +32,16 @@ class TRulesProcessing {
 public:
   explicit TRulesProcessing(TConfigData& config, TRegexCache::TOptions regexOptions = {});
 
-  // Called when a check run starts: the rules skipped for a blank expression are logged again
-  // in this run.
+  // Called when a check run starts: the rules skipped for a blank expression, and the sender
+  // entries that look like patterns, are logged again in this run.
   void StartRun();
 
-  // True when at least one approved-sender pattern matches the address (in lower case);
-  // `matched` is the match of the last one that did. False with an empty text when the
-  // address or the list is empty, or when any pattern fails to match.
+  // True when at least one approved-sender entry names the sender's address (see
+  // core/SenderEntries.h; a display name or angle brackets around it are allowed). `matched`
+  // names what the last such entry matched: the address, or "@" and the domain. False with
+  // an empty text when the address or the list is empty. A pattern that fails to match
+  // (match limit) only skips its entry. Entries without the pattern marker that look like
+  // patterns are logged once per run, as they are compared letter for letter.
   bool MatchApprovedSender(const std::string& address, std::string& matched);
 
   // True when an enabled always-accept rule matches the subject; `description` is then the
@@ -58,7 +63,8 @@ public:
   bool CheckMessageBody(const TmsMessage& msg, std::string& reason);
 
   // Removes lower-case-announced ISO encoded words ("=?iso-...?=") from the message's header
-  // lines; the parsed subject, sender and recipients stay as they are.
+  // lines; the parsed subject, sender and recipients stay as they are. Takes time linear in
+  // the size of the header lines.
   void StripIsoWords(TmsMessage& msg);
 
   TRegexCache& Regex() { return Cache; }
@@ -73,7 +79,9 @@ private:
   TConfigData& Config;
   TRegexCache Cache;
   std::uint64_t RuleListsHash = 0;
-  std::set<std::string> BlankRulesLogged;
+  // The lines said once a run: blank rules skipped, unmarked sender entries that look like
+  // patterns.
+  std::set<std::string> LoggedThisRun;
 };
 
 // `text` with CR, LF and NUL turned into blanks: text taken from a message must not end a

@@ -62,7 +62,9 @@ TEST(AddressImport, AddingCountsDuplicatesInAnyCaseAndSkipsEmptyAddresses) {
                                     {"Amy", "amy@example.com", true},
                                     {"Amy again", "AMY@example.com", true},
                                     {"Blank", "   ", true},
-                                    {"Skipped", "skip@example.com", false}};
+                                    {"Skipped", "skip@example.com", false},
+                                    // An address book holds addresses: this would approve everyone.
+                                    {"Pattern", "Re:.*", true}};
   const TImportCounts first = AddImportedSenders(senders, found);
   EXPECT_EQ(first.Imported, 1);
   EXPECT_EQ(first.Duplicates, 2);

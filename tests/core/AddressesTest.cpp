@@ -107,6 +107,15 @@ TEST_F(ApprovedSendersTest, ADuplicateInAnotherLetterCaseIsRefusedWithAWarning) 
   EXPECT_EQ(Ui.Boxes.size(), 2u);
 }
 
+TEST_F(ApprovedSendersTest, AnAddressTakenFromAMessageNeverBecomesAPattern) {
+  auto config = NewConfig();
+  EXPECT_TRUE(config->AddApprovedSender(" RE:.*", "Spammer"));
+  ASSERT_EQ(Ui.Boxes.size(), 1u);
+  EXPECT_EQ(Ui.Boxes[0].Text, " RE:.* is not an e-mail address. Nothing was added.");
+  EXPECT_TRUE(config->ApprovedSenders.empty());
+  EXPECT_FALSE(std::filesystem::exists(File()));
+}
+
 TEST_F(ApprovedSendersTest, LegacyLinesSplitAtTheFirstHash) {
   WriteTextFile(Dir / "mmtexcept.dat",
                 "  a@example.com  #  Name With Spaces # more\r\n"
@@ -152,6 +161,10 @@ TEST(ParseContactTest, SplitsNameAndAddress) {
       {"Nobody at all", "", ""},
       {"", "", ""},
       {"Jane jane@localhost", "", ""},
+      // What an approved sender added from the text must equal: every character of the
+      // local part, a top-level domain of any length.
+      {"Weekly News news+weekly@shop.example", "Weekly News", "news+weekly@shop.example"},
+      {"O'Brien <o'brien=x/y@mail.example.museum>", "O'Brien", "o'brien=x/y@mail.example.museum"},
   };
   for (const auto& c : cases) {
     const TContactInfo contact = TConfigData::ParseContact(c.Text);

@@ -1,7 +1,9 @@
 #include "filter/FilterTestSupport.h"
 #include "filter/uRulesProcessing.h"
+#include "platform/AsciiText.h"
 
 #include <chrono>
+#include <random>
 
 namespace mailmoat {
 namespace {
@@ -174,13 +176,56 @@ TEST_F(RulesProcessingTest, ApprovedSendersReturnTheLastMatchInLowerCase) {
   std::string matched = "x";
   EXPECT_FALSE(Rules().MatchApprovedSender("a@b.org", matched));
   EXPECT_EQ(matched, "");
-  Config->ApprovedSenders = {{"", "Blank"}, {"friend@example\\.org", "F"}, {"EXAMPLE \\. org", "All of them"}};
+  Config->ApprovedSenders = {{"", "Blank"}, {"friend@example\\.org", "F"}, {" EXAMPLE.org ", "All of them"}};
   EXPECT_TRUE(Rules().MatchApprovedSender("Friend@Example.ORG", matched));
-  EXPECT_EQ(matched, "example.org");
+  EXPECT_EQ(matched, "@example.org");
   EXPECT_FALSE(Rules().MatchApprovedSender("", matched));
   // The blank entry would match every sender; it approves nobody.
   EXPECT_FALSE(Rules().MatchApprovedSender("stranger@elsewhere.net", matched));
   EXPECT_EQ(matched, "");
+}
+
+// An entry names an address or a domain exactly; only "re:" makes a pattern, and a pattern
+// must match the whole address.
+TEST_F(RulesProcessingTest, ApprovedSenderEntriesNameAddressesNotPatterns) {
+  Config->LoggingLevel = LogLevel::Normal;
+  const std::string slow = std::string(40, 'a') + "@slow.example";
+  Config->ApprovedSenders = {{"@bank.example", ""},       {"news+weekly@shop.example", ""},
+                             {"friend@example.org|", ""}, {"<Joe@Example\\.NET>", "escaped, in brackets"},
+                             {"plain.example", ""},       {"RE:.*@(mail\\.)?corp\\.example", ""},
+                             {"re: ", "marker alone"},    {"@", "at alone"},
+                             {"re:(a+)+$", "runaway"},    {slow, ""}};
+  const std::pair<std::string, std::string> cases[] = {
+      // sender, what the last matching entry matched (empty: not approved)
+      {"Bank Alerts <ALERTS@Bank.Example>", "@bank.example"},
+      {"alerts@bank.example.evil.test", ""},
+      {"alerts@evilbank.example", ""},
+      {"alerts@sub.bank.example", ""},
+      {"news+weekly@shop.example", "news+weekly@shop.example"},
+      {"newsweekly@shop.example", ""},
+      {"friend@example.org", ""},
+      {"spammer@spam.test", ""},
+      {"joe@example.net (Joe)", "joe@example.net"},
+      {"Joe JOE@example.net", "joe@example.net"},
+      {"bigjoe@example.net", ""},
+      {"x@plain.example", "@plain.example"},
+      {"x@plainXexample", ""},
+      {"x@Mail.Corp.example", "x@mail.corp.example"},
+      {"x@corp.example.evil.test", ""},
+      {"joe@example.net x@plain.example", ""},  // two addresses name neither
+      {"<>", ""},
+      // The runaway pattern fails on this one; the literal entry after it still approves.
+      {slow, slow},
+  };
+  for (const auto& [sender, expected] : cases) {
+    std::string matched = "stale";
+    EXPECT_EQ(Rules().MatchApprovedSender(sender, matched), !expected.empty()) << sender;
+    EXPECT_EQ(matched, expected) << sender;
+  }
+  // An unmarked entry written as a pattern is named once per run.
+  EXPECT_THAT(LinesStartingWith("! Approved sender "),
+              ElementsAre("! Approved sender \"friend@example.org|\" is compared as an address; begin it with re: "
+                          "to match it as a pattern"));
 }
 
 TEST_F(RulesProcessingTest, StripIsoWordsChangesOnlyTheHeaderLines) {
@@ -216,6 +261,66 @@ TEST_F(RulesProcessingTest, StripIsoWordsOnAnEncodedWordsAcrossTheJoin) {
   msg.Headers = {"A: =?iso-a? =?iso-b?==?iso-c?= tail", "B: =?iso-"};
   Rules().StripIsoWords(msg);
   EXPECT_THAT(msg.Headers, ElementsAre("A:  tail", "B: =?iso-"));
+}
+
+// The header lines as the leftmost, greedy match of the encoded-word expression removes
+// them, one match at a time from the start, until none is left.
+std::vector<std::string> StrippedByExpression(const std::vector<std::string>& headers) {
+  std::string text = JoinLines(headers);
+  if (text.find("=?iso-") == std::string::npos) return headers;
+  TRegexCache regex;
+  TRegexMatch match;
+  bool changed = false;
+  while (regex.Find("=\\?iso-[^\\r\\n]+\\?=", roCaseless, text, match)) {
+    text.erase(match.Offset, match.Length);
+    changed = true;
+  }
+  if (!changed) return headers;
+  std::vector<std::string> lines = SplitText(text, "\r\n");
+  lines.pop_back();  // after the last CR LF
+  return lines;
+}
+
+TEST_F(RulesProcessingTest, StripIsoWordsOnTrickyLines) {
+  const struct {
+    std::vector<std::string> Headers;
+    std::vector<std::string> Stripped;
+  } cases[] = {
+      // Adjacent words, with and without a blank: one stretch to the line's last "?=".
+      {{"Subject: =?iso-8859-1?q?a?==?iso-8859-2?q?b?= end", "X: =?iso-8859-1?q?a?= =?ISO-8859-1?Q?b?= c"},
+       {"Subject:  end", "X:  c"}},
+      // Unclosed, nothing between "=?iso-" and "?=", "?=" only before the word.
+      {{"A: =?iso-8859-1?q?never closed", "B: =?iso-?=", "C: done?= =?iso-1", "D: =?iso-x?="},
+       {"A: =?iso-8859-1?q?never closed", "B: =?iso-?=", "C: done?= =?iso-1", "D: "}},
+      // A word folded over two lines is left alone: a stretch never crosses a line.
+      {{"Subject: =?iso-8859-1?q?a?= x", " =?iso-8859-1?q?split", " _word?= tail"},
+       {"Subject:  x", " =?iso-8859-1?q?split", " _word?= tail"}},
+      // A lone CR or LF ends a stretch too; a CR LF inside a line splits it afterwards.
+      {{"X: =?iso-a\r?= b", "Y: =?iso-c?=\r\nZ: =?iso-d?= e"}, {"X: =?iso-a\r?= b", "Y: ", "Z:  e"}},
+      // Only upper-case words: nothing changes.
+      {{"S: =?ISO-8859-1?Q?x?="}, {"S: =?ISO-8859-1?Q?x?="}},
+  };
+  for (const auto& c : cases) {
+    TmsMessage msg;
+    msg.Headers = c.Headers;
+    Rules().StripIsoWords(msg);
+    EXPECT_EQ(msg.Headers, c.Stripped) << c.Headers.front();
+    EXPECT_EQ(StrippedByExpression(c.Headers), c.Stripped) << c.Headers.front();
+  }
+
+  // Random lines of the pieces that matter give what the expression gives.
+  std::mt19937 random(27);
+  const char* pieces[] = {"=?iso-", "=?ISO-", "=?Iso-", "?=", "=", "?", "x", " ", "\r", "\n", "iso-", "=?is", "o-"};
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<std::string> headers(1 + random() % 4);
+    for (std::string& line : headers) {
+      for (unsigned n = random() % 12; n > 0; --n) line += pieces[random() % std::size(pieces)];
+    }
+    TmsMessage msg;
+    msg.Headers = headers;
+    Rules().StripIsoWords(msg);
+    ASSERT_EQ(msg.Headers, StrippedByExpression(headers)) << testing::PrintToString(headers);
+  }
 }
 
 class CheckMessageBodyTest : public RulesProcessingTest {};

@@ -830,6 +830,39 @@ TEST_F(CheckRunTest, AnEmptyValidAddressListSkipsTheAddressCheckInsteadOfEatingE
   EXPECT_TRUE(Config->Strict);
 }
 
+// Approved senders name addresses and domains exactly: a look-alike domain, an entry with
+// a stray "|" and a spammer go through the rules, while a "+" address and a domain entry
+// approve their senders, in the review list and when eating.
+TEST_F(CheckRunTest, ApprovedSendersApproveExactlyTheAddressesAndDomainsTheyName) {
+  Config->ApprovedSenders = {
+      {"@bank.example", "Bank"}, {"news+weekly@shop.example", "Shop news"}, {"friend@example.org|", "Typo"}};
+  AddMailbox({
+      {"lookalike", Mail("lookalike", "Bank <alerts@bank.example.evil.test>", "joe@example.org", "Pills: verify", "x")},
+      {"news", Mail("news", "Shop <News+Weekly@shop.example>", "joe@example.org", "Pills on sale", "x")},
+      {"bank", Mail("bank", "x@bank.example", "joe@example.org", "Pills statement", "x")},
+      {"spam", Mail("spam", "spammer@spam.test", "joe@example.org", "Cheap pills", "x")},
+  });
+  ArchiveTo(Dir / "archive");
+  Config->CheckAndView = true;
+  View.Review = [](std::vector<THdrRec>&) { return true; };
+  Ui.SetNextAnswer(mbYes);
+  Engine->CheckMailboxes(false);
+
+  ASSERT_EQ(View.Lists.size(), 1u) << Log();
+  std::vector<std::string> listed;
+  for (const THdrRec& row : View.Lists[0]) listed.push_back(row.Reason + (row.DeleteMark ? " [x]" : " [ ]"));
+  EXPECT_THAT(listed, ElementsAre("Headers: Pills in the subject [x]", "Approved Sender: news+weekly@shop.example [ ]",
+                                  "Approved Sender: @bank.example [ ]", "Headers: Pills in the subject [x]"));
+  EXPECT_EQ(Left(Users[0]), (std::vector<std::string>{"news", "bank"})) << Log();
+  const auto files = ArchiveFiles(Dir / "archive");
+  EXPECT_EQ(files.size(), 2u);
+  EXPECT_TRUE(files.count("lookalike") && files.count("spam")) << Log();
+  EXPECT_EQ(Config->Counters.ApprovedSenders, 2);
+  EXPECT_TRUE(Logged("# Approved Sender - news+weekly@shop.example")) << Log();
+  EXPECT_TRUE(Logged("# Approved Sender - @bank.example")) << Log();
+  EXPECT_EQ(LinesStartingWith("! Approved sender \"friend@example.org|\" is compared as an address").size(), 1u);
+}
+
 TEST_F(CheckRunTest, MessageTextCannotForgeLogLines) {
   // The subject decodes to a line break and a forged line, then to UTF-16 with NUL bytes.
   AddMailbox({{"f", Mail("f", "s@example.com", "joe@example.org",

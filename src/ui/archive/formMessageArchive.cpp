@@ -1,6 +1,7 @@
 #include "ui/archive/formMessageArchive.h"
 
 #include "archive/Outbound.h"
+#include "core/SenderEntries.h"
 #include "core/UiHost.h"
 #include "core/dataConfig.h"
 #include "mail/TmsMessage.h"
@@ -433,7 +434,7 @@ void TfrmMsgArchive::AddToApprovedSenders() {
     if (!file) throw EInOutError("Cannot open " + rows.front().File.string());
     TmsMessage msg;
     msg.LoadHeadersFromFile(file);
-    const std::string address = LowerCaseAscii(TrimText(msg.Sender.Address()));
+    const std::string address = SenderAddressOf(msg.Sender.Address());
     const std::string name(TrimText(msg.Sender.Name()));
     if (address.empty()) {
       Ui.MessageBox(TMsgKind::Warning, "The selected message has no From: address. Cannot add.", mbOK);

@@ -1,6 +1,9 @@
 #include "ui/config/frmSenderEdit.h"
 
+#include "core/SenderEntries.h"
 #include "core/UiHost.h"
+#include "filter/RegexCache.h"
+#include "filter/uRulesProcessing.h"
 #include "ui/common/QtText.h"
 
 #include <QGridLayout>
@@ -36,7 +39,11 @@ TfrmSenderEdit::TfrmSenderEdit(TUiHost& ui, QWidget* parent) : QDialog(parent), 
   auto* lblComment = new QLabel("Comment (optional):", this);
   lblComment->setObjectName("lblComment");
   lblComment->setBuddy(edtComment);
-  auto* lblNote = new QLabel("(Note: regular expression syntax is supported for the address/domain field)", this);
+  auto* lblNote = new QLabel(
+      "(Note: an address (joe@example.org) approves that address only, a domain (@example.org) every address of "
+      "that domain but not of its subdomains. For a regular expression that must match the whole address, begin "
+      "the entry with re: as in re:.*@(mail\\.)?example\\.org)",
+      this);
   lblNote->setObjectName("lblNote");
   lblNote->setWordWrap(true);
 
@@ -78,12 +85,36 @@ ApprovedSenderRecord TfrmSenderEdit::Entered() const {
 
 void TfrmSenderEdit::Ok() {
   const QString address = edtAddress->text();
-  if (address.contains(' ') || address.contains('[') || address.contains(']')) {
-    Ui.MessageBox(TMsgKind::Warning,
-                  "The text entered includes characters not allowed in email addresses/domains. Please enter\r\nenter "
-                  "only valid email addresses or domains for this option.",
-                  mbOK, 0, "Format Error");
+  const std::string entry = QStringToText(address, MaxSenderText);
+  const bool pattern = IsSenderPattern(entry);
+  const auto refuse = [this](const std::string& text) {
+    Ui.MessageBox(TMsgKind::Warning, text, mbOK, 0, "Format Error");
     edtAddress->selectAll();
+    edtAddress->setFocus(Qt::OtherFocusReason);
+  };
+  // Brackets are a pattern's character classes.
+  if (address.contains(' ') || (!pattern && (address.contains('[') || address.contains(']')))) {
+    refuse(
+        "The text entered includes characters not allowed in email addresses/domains. Please enter\r\nenter only "
+        "valid email addresses or domains for this option.");
+    return;
+  }
+  if (pattern) {
+    // A pattern that does not compile would approve nobody without a word.
+    const std::string expression = ReadSenderEntry(entry).Text;
+    const std::string error =
+        expression.empty() ? std::string("it is empty") : TRegexCache::CompileError(expression, ApprovedSenderOptions);
+    if (!error.empty()) {
+      refuse("The regular expression after " + std::string(SenderPatternMarker) + " is not valid:\r\n" + error);
+      return;
+    }
+  } else if (LooksLikeSenderPattern(entry) &&
+             Ui.MessageBox(TMsgKind::Confirmation,
+                           entry +
+                               " is compared letter for letter with the sender's address. To use a regular "
+                               "expression, begin the entry with " +
+                               std::string(SenderPatternMarker) + "\r\n\r\nKeep the entry as it is?",
+                           mbYes | mbNo, 0, "", mbNo) != mbYes) {
     edtAddress->setFocus(Qt::OtherFocusReason);
     return;
   }
