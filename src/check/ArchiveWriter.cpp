@@ -101,7 +101,7 @@ bool TArchiveWriter::ArchiveMessage(TmsMessage& msg, TmsPOPClient& pop, const Pr
   if (profile.ArchiveDir.empty()) return true;
   const TPath dir = Config.ArchivePath(profile);
   try {
-    if (!DirectoryExists(dir)) ForceDirectories(dir);
+    EnsurePrivateDirectory(dir);
   } catch (const std::exception& e) {
     Config.Log(TLogClass::Normal, std::string("! Archiving error: ") + e.what());
     return Fail(std::string("Archiving error: ") + e.what());
