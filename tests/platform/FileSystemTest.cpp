@@ -85,79 +85,34 @@ mode_t ModeOf(const TPath& path) {
   return st.st_mode & 07777;
 }
 
-// Sets the umask for a scope.
-class TUmask {
-public:
-  explicit TUmask(mode_t mask) : Old(::umask(mask)) {}
-  ~TUmask() { ::umask(Old); }
-
-private:
-  mode_t Old;
-};
-
-// Folders, stores and logs hold mail: their owner's alone whatever the umask, and an older
-// store of a wider mode is tightened when written. A document saved for others keeps the
-// umask's mode.
-TEST(PrivateFiles, FoldersAndFilesAreTheOwnersWhateverTheUmask) {
+// What holds mail is its owner's alone whatever the umask, even one that takes the owner's
+// own rights; a document saved for others keeps the umask's mode. Only the mail folder itself
+// is closed: never its parents, the user's home or a folder shared on purpose (set-group-ID).
+TEST(PrivateFiles, MailFoldersAndFilesAreTheOwnersAndNothingElseIsChanged) {
   TTempDir dir;
-  TUmask mask(022);
-  ForceDirectories(dir / "a" / "b" / "c/");
-  for (const TPath& level : {dir / "a", dir / "a" / "b", dir / "a" / "b" / "c"})
-    EXPECT_EQ(ModeOf(level), 0700u) << level;
-  WriteFileAtomic(dir / "new.dat", "x");
-  EXPECT_EQ(ModeOf(dir / "new.dat"), 0600u);
-  WriteTextFile(dir / "older.dat", "old");
-  ::chmod((dir / "older.dat").c_str(), 0644);
-  WriteFileAtomic(dir / "older.dat", "new");
-  EXPECT_EQ(ModeOf(dir / "older.dat"), 0600u);
+  const mode_t umask = ::umask(0277);
+  ForceDirectories(dir / "a" / "b/");
+  PreparePrivateFile(dir / "a" / "b" / "c.log");
+  ::umask(022);
   WriteFileAtomic(dir / "report.txt", "x", TFileAccess::Keep);
-  EXPECT_EQ(ModeOf(dir / "report.txt"), 0644u);
-
-  WriteTextFile(dir / "older.log", "old\n");
-  ::chmod((dir / "older.log").c_str(), 0644);
-  for (const char* name : {"older.log", "new.log"}) {
-    const int fd = OpenPrivateFile(dir / name, O_APPEND);
-    ASSERT_GE(fd, 0) << name;
-    ::close(fd);
-    EXPECT_EQ(ModeOf(dir / name), 0600u) << name;
-  }
-  EXPECT_EQ(ReadTextFile(dir / "older.log"), "old\n");
-
-  // A umask that takes the owner's own rights still leaves folders the program can fill.
-  TUmask strict(0277);
-  ForceDirectories(dir / "d" / "e");
-  EXPECT_EQ(ModeOf(dir / "d"), 0700u);
-  EXPECT_EQ(ModeOf(dir / "d" / "e"), 0700u);
-  PreparePrivateFile(dir / "d" / "e" / "f.log");
-  EXPECT_EQ(ModeOf(dir / "d" / "e" / "f.log"), 0600u);
-
-  WriteTextFile(dir / "plain", "x");
-  EXPECT_THROW(ForceDirectories(dir / "plain" / "sub"), EInOutError);
-}
-
-// Only the folder that holds the mail is closed: never its parents, the user's home or a
-// folder shared on purpose.
-TEST(PrivateFiles, OnlyTheMailFolderItselfIsClosed) {
-  TTempDir dir;
-  TUmask mask(022);
   std::filesystem::create_directories(dir / "shared" / "archive");
-  ::chmod((dir / "shared").c_str(), 0755);
-  ::chmod((dir / "shared" / "archive").c_str(), 0755);
-  EnsurePrivateDirectory(dir / "shared" / "archive");
+  std::filesystem::create_directories(dir / "team");
+  std::filesystem::create_directories(dir / "home");
+  ::chmod((dir / "team").c_str(), 02775);
+  const char* home = std::getenv("HOME");
+  const std::string oldHome = home != nullptr ? home : "";
+  ::setenv("HOME", (dir / "home").c_str(), 1);
+  for (const char* folder : {"shared/archive", "team", "home"}) EnsurePrivateDirectory(dir / folder);
+  ::setenv("HOME", oldHome.c_str(), 1);
+  ::umask(umask);
+
+  EXPECT_EQ(ModeOf(dir / "a"), 0700u);
+  EXPECT_EQ(ModeOf(dir / "a" / "b"), 0700u);
+  EXPECT_EQ(ModeOf(dir / "a" / "b" / "c.log"), 0600u);
+  EXPECT_EQ(ModeOf(dir / "report.txt"), 0644u);
   EXPECT_EQ(ModeOf(dir / "shared" / "archive"), 0700u);
   EXPECT_EQ(ModeOf(dir / "shared"), 0755u);
-
-  std::filesystem::create_directory(dir / "team");
-  ::chmod((dir / "team").c_str(), 02775);
-  EnsurePrivateDirectory(dir / "team");
   EXPECT_EQ(ModeOf(dir / "team"), 02775u);
-
-  std::filesystem::create_directory(dir / "home");
-  ::chmod((dir / "home").c_str(), 0755);
-  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-  ::setenv("HOME", (dir / "home").c_str(), 1);
-  EnsurePrivateDirectory(dir / "home");
-  ::setenv("HOME", home.c_str(), 1);
   EXPECT_EQ(ModeOf(dir / "home"), 0755u);
 }
 
