@@ -175,21 +175,6 @@ TPath TArchiveWriter::WriteArchiveFile(const TPath& dir, const std::vector<std::
   throw EInOutError("Cannot name the archive file in " + dir.string() + ": " + error);
 }
 
-namespace {
-
-// Creates the archive folder with its missing levels, each private to the user.
-void MakeArchiveFolder(const TPath& dir) {
-  std::vector<TPath> missing;
-  for (TPath p = dir; !p.empty() && !DirectoryExists(p); p = p.parent_path()) {
-    missing.push_back(p);
-    if (p == p.parent_path()) break;
-  }
-  ForceDirectories(dir);
-  for (const TPath& p : missing) ::chmod(p.c_str(), 0700);
-}
-
-}  // namespace
-
 bool TArchiveWriter::Fail(const std::string& error) {
   FLastError = error;
   return false;
@@ -201,7 +186,7 @@ bool TArchiveWriter::ArchiveMessage(TmsMessage& msg, TmsPOPClient& pop, const Pr
   if (profile.ArchiveDir.empty()) return true;
   const TPath dir = Config.ArchivePath(profile);
   try {
-    if (!DirectoryExists(dir)) MakeArchiveFolder(dir);
+    EnsurePrivateDirectory(dir);
   } catch (const std::exception& e) {
     Config.Log(TLogClass::Normal, std::string("! Archiving error: ") + e.what());
     return Fail(std::string("Archiving error: ") + e.what());

@@ -117,6 +117,7 @@ void TActivityLog::WriteLog(std::string_view message) {
       } else {
         // Never over an older roll-over of the same second: that would lose a whole log.
         const std::string rolled = RolledLogName(now);
+        PreparePrivateFile(path);  // the rolled log keeps the mode it leaves with
         if (RenameNoReplace(path, ProgramDir / rolled)) {
           notice = "^ Log file reached max size. New log started - old log renamed to " + rolled + ".";
         }
@@ -128,10 +129,18 @@ void TActivityLog::WriteLog(std::string_view message) {
   const std::string stamp = LogTimeStamp(now);
   if (!notice.empty()) text += stamp + " " + notice + "\r\n";
   text += stamp + " ";
-  text += message;
+  // Messages quote subjects and server replies: a terminal showing the log must not run
+  // escape sequences from them, and a line break must not start a forged line.
+  text += LogLineText(message);
   text += "\r\n";
 
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // The log quotes mail, so it and its folder are for the user alone; a folder an earlier
+  // version left open is closed at the first line of the run.
+  if (!FolderChecked && DirectoryExists(ProgramDir)) {
+    EnsurePrivateDirectory(ProgramDir);
+    FolderChecked = true;
+  }
+  const int fd = OpenPrivateFile(path, O_APPEND);
   if (fd < 0) {
     const int err = errno;
     throw EInOutError("Cannot open the log " + path.string() + ": " + ErrnoText(err));
@@ -168,8 +177,15 @@ void TActivityLog::TrimLog(int days) {
   try {
     in = std::fopen(path.c_str(), "rb");
     if (!in) throw EInOutError("Cannot open the log " + path.string() + ": " + ErrnoText(errno));
-    out = std::fopen(work.c_str(), "wb");
-    if (!out) throw EInOutError("Cannot create " + work.string() + ": " + ErrnoText(errno));
+    // Renamed over the log below, so it must be as private as the log.
+    const int workFd = OpenPrivateFile(work, O_TRUNC | O_NOFOLLOW);
+    if (workFd < 0) throw EInOutError("Cannot create " + work.string() + ": " + ErrnoText(errno));
+    out = ::fdopen(workFd, "wb");
+    if (!out) {
+      const int err = errno;
+      ::close(workFd);
+      throw EInOutError("Cannot create " + work.string() + ": " + ErrnoText(err));
+    }
 
     const std::tm now = LocalTime(Clock());
     const long today =

@@ -44,7 +44,8 @@ public:
   TPath FileName() const { return ProgramDir / TPath(LogFileName); }
 
   // Appends one line with its time stamp, first rolling the file over when it has reached
-  // MaxLogSize. Does nothing at level None or for an empty message. Throws EInOutError when
+  // MaxLogSize. Control bytes in the message are shown escaped (LogLineText); the file is
+  // readable by its owner only. Does nothing at level None or for an empty message. Throws EInOutError when
   // the log cannot be opened or written.
   void WriteLog(std::string_view message);
 
@@ -68,6 +69,7 @@ private:
   TUiHost& Ui;
   TRegistry& Registry;
   TClock Clock;
+  bool FolderChecked = false;
 };
 
 }  // namespace mailmoat

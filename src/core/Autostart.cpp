@@ -83,7 +83,7 @@ void ApplyStartupSetting(TConfigData& config, const std::string& program, const 
     bool written = false;
     try {
       ForceDirectories(folder);
-      WriteFileAtomic(file, AutostartEntryText(program, home, config.Paths.ProgramDir));
+      WriteFileAtomic(file, AutostartEntryText(program, home, config.Paths.ProgramDir), TFileAccess::Keep);
       written = true;
       config.Registry.WriteString(TRegistry::RootKey, "StartupPath", file.string());
     } catch (const std::exception& e) {

@@ -105,7 +105,7 @@ bool TConfigData::CreateRulesReport(const TRulesReportOptions& options) {
                                                             AcceptRules, [this] { Ui.BusyStep(); });
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
-    WriteFileAtomic(file, text);
+    WriteFileAtomic(file, text, TFileAccess::Keep);
   } catch (const EMailmoatError& e) {
     Ui.BusyHide();
     Ui.MessageBox(TMsgKind::Error, std::string("Error creating report file:\r\n") + e.what(), mbOK);

@@ -218,7 +218,7 @@ private:
   // copy, replacing an older copy, before any save can replace the file; then tells the log
   // and the user. `access` is that of the store, so a copy of passwords stays private.
   void ReportDamagedStore(const TPath& file, std::string_view stored, std::size_t records, std::size_t leftover,
-                          TFileAccess access = TFileAccess::Keep);
+                          TFileAccess access = TFileAccess::OwnerOnly);
 
   // The keyring side of saving and loading the passwords (core/KeyringPasswords.cpp).
   // StorePasswordInKeyring returns whether the keyring now holds `secret`.

@@ -298,7 +298,8 @@ void WriteConfigDump(const TConfigData& config, const TPath& file, TDumpLevel le
     text += line;
     text += "\r\n";
   }
-  WriteFileAtomic(file, text);
+  // A document the user saves to hand on.
+  WriteFileAtomic(file, text, TFileAccess::Keep);
 }
 
 std::string ConfigDumpCompletedText() {

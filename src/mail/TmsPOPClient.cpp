@@ -1,6 +1,7 @@
 #include "mail/TmsPOPClient.h"
 
 #include "platform/AsciiText.h"
+#include "platform/FileSystem.h"
 #include "mail/SocketErrors.h"
 #include "mail/TmsMessage.h"
 
@@ -78,6 +79,7 @@ std::string ReplyToken(std::string_view line, int n) {
 void TmsPOPClient::OpenLog() {
   if (Log.is_open()) Log.close();
   if (ProtocolLogFile.empty()) return;
+  PreparePrivateFile(ProtocolLogFile);  // it quotes the mail it transfers
   Log.open(ProtocolLogFile, std::ios::app | std::ios::binary);
   const std::time_t now = std::time(nullptr);
   char stamp[32] = "";
@@ -87,7 +89,7 @@ void TmsPOPClient::OpenLog() {
 
 void TmsPOPClient::LogLine(std::string_view prefix, std::string_view line) {
   if (!Log.is_open()) return;
-  Log << prefix << line << '\n';
+  Log << prefix << LogLineText(line) << '\n';
   Log.flush();
 }
 

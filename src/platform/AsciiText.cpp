@@ -11,6 +11,38 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
+// The length of the valid UTF-8 sequence of two or more bytes at the start of `text`, or 0.
+std::size_t Utf8SequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // overlong
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // overlong
+    if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i)
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  return length;
+}
+
+void AppendEscaped(std::string& out, unsigned char c) {
+  static const char Hex[] = "0123456789abcdef";
+  out += "\\x";
+  out += Hex[c >> 4];
+  out += Hex[c & 0x0F];
+}
+
 }  // namespace
 
 std::string_view TrimText(std::string_view text) {
@@ -101,6 +133,33 @@ std::string JoinText(const std::vector<std::string>& pieces, std::string_view se
     text += piece;
   }
   return text;
+}
+
+std::string LogLineText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\r' || c == '\n') {
+      out += ' ';
+      ++i;
+    } else if (c == '\t' || (c >= 0x20 && c < 0x7F)) {
+      out += static_cast<char>(c);
+      ++i;
+    } else if (c < 0x80) {
+      AppendEscaped(out, c);
+      ++i;
+    } else if (const std::size_t length = Utf8SequenceLength(text.substr(i));
+               length != 0 && !(c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0)) {
+      out.append(text.substr(i, length));
+      i += length;
+    } else {
+      // A stray byte, or the start of a C1 control (the terminal's CSI among them).
+      AppendEscaped(out, c);
+      ++i;
+    }
+  }
+  return out;
 }
 
 std::string_view FileNamePart(std::string_view fileName) {

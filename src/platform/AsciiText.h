@@ -57,6 +57,11 @@ std::vector<std::string> SplitText(std::string_view text, std::string_view separ
 // The pieces with `separator` between each two.
 std::string JoinText(const std::vector<std::string>& pieces, std::string_view separator);
 
+// `text` fit for one line of a log that a terminal may show: CR and LF become blanks; the other
+// control bytes (below 32 but TAB, and 127), the C1 controls of UTF-8 and every byte that is no
+// part of a valid UTF-8 sequence are shown as "\x1b"; valid UTF-8 stays as it is.
+std::string LogLineText(std::string_view text);
+
 // The name part of a file name that may carry a Unix or a Windows path.
 std::string_view FileNamePart(std::string_view fileName);
 

@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace mailmoat {
 
@@ -40,6 +43,27 @@ void SyncDirectory(const TPath& dir) {
     ::fsync(fd);
     ::close(fd);
   }
+}
+
+// Leaves a file of ours readable and writable by its owner only.
+void MakeOwnerOnly(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) return;
+  const mode_t wanted = (st.st_mode & S_IRWXU) | S_IRUSR | S_IWUSR;
+  if ((st.st_mode & 07777) != wanted) ::fchmod(fd, wanted);
+}
+
+bool SameFile(const struct stat& st, const char* path) {
+  struct stat other {};
+  return path != nullptr && *path != '\0' && ::stat(path, &other) == 0 && other.st_dev == st.st_dev &&
+         other.st_ino == st.st_ino;
+}
+
+// The user's home folder may be shared on purpose (a web folder in it, a group that reads it).
+bool IsHomeFolder(const struct stat& st) {
+  if (SameFile(st, std::getenv("HOME"))) return true;
+  const passwd* pw = ::getpwuid(::geteuid());
+  return pw != nullptr && SameFile(st, pw->pw_dir);
 }
 
 }  // namespace
@@ -141,10 +165,51 @@ void DeleteFileIfExists(const TPath& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) ThrowFileError("Cannot delete", path, errno);
 }
 
-void ForceDirectories(const TPath& path) {
-  std::error_code ec;
-  std::filesystem::create_directories(path, ec);
-  if (ec) throw EInOutError("Cannot create directory " + path.string() + ": " + ec.message());
+int OpenPrivateFile(const TPath& path, int flags) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, S_IRUSR | S_IWUSR);
+  if (fd >= 0) MakeOwnerOnly(fd);
+  return fd;
+}
+
+void PreparePrivateFile(const TPath& path) {
+  const int fd = OpenPrivateFile(path, O_APPEND);
+  if (fd >= 0) ::close(fd);
+}
+
+void ForceDirectories(const TPath& target) {
+  TPath path = target.lexically_normal();
+  if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();  // "a/b/" is "a/b"
+  std::vector<TPath> missing;
+  for (TPath p = path; !p.empty(); p = p.parent_path()) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) ThrowFileError("Cannot create directory", target, ENOTDIR);
+      break;
+    }
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+    if (::mkdir(level->c_str(), S_IRWXU) != 0) {
+      const int err = errno;
+      if (err == EEXIST && DirectoryExists(*level)) continue;
+      ThrowFileError("Cannot create directory", target, err);
+    }
+    // The umask may have taken even the owner's own rights.
+    ::chmod(level->c_str(), S_IRWXU);
+  }
+}
+
+void EnsurePrivateDirectory(const TPath& path) {
+  ForceDirectories(path);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0 &&
+      (st.st_mode & (S_ISGID | S_ISVTX)) == 0 && !IsHomeFolder(st)) {
+    ::fchmod(fd, st.st_mode & S_IRWXU);
+  }
+  ::close(fd);
 }
 
 }  // namespace mailmoat

@@ -46,8 +46,9 @@ TAppPaths TAppPaths::Resolve(const std::optional<std::string>& homeOption,
 }
 
 void TAppPaths::CreateDirectories() const {
-  ForceDirectories(ProgramDir);
-  ForceDirectories(ConfigDir);
+  // The log and the stores quote mail; the settings hold a password.
+  EnsurePrivateDirectory(ProgramDir);
+  EnsurePrivateDirectory(ConfigDir);
 }
 
 }  // namespace mailmoat

@@ -30,7 +30,8 @@ struct TAppPaths {
   static TAppPaths Resolve(const std::optional<std::string>& homeOption,
                            const std::function<const char*(const char*)>& getEnv);
 
-  // Creates both directories when missing. Throws EInOutError.
+  // Creates both directories when missing, for their owner only, and closes them to others
+  // when they were open (EnsurePrivateDirectory). Throws EInOutError.
   void CreateDirectories() const;
 };
 

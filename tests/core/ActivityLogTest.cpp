@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace mailmoat {
 namespace {
 
@@ -201,6 +203,35 @@ TEST_F(ActivityLogTest, TrimWithNoDaysOrNoLogDoesNothing) {
   Config->TrimLog(-1);
   EXPECT_EQ(Log(), Line(Now - 100 * Day, "@ old"));
   EXPECT_TRUE(Ui.Busy.empty());
+}
+
+mode_t ModeOf(const TPath& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// The log quotes mail: it stays its owner's through roll-over and trimming whatever the
+// umask, and a program folder an earlier version left open is closed at the first line.
+TEST_F(ActivityLogTest, TheLogAndItsFolderAreTheUsersAlone) {
+  const mode_t umask = ::umask(022);
+  ::chmod(Dir.Path().c_str(), 0755);
+  WriteTextFile(LogPath(), std::string(1024, 'a'));
+  ::chmod(LogPath().c_str(), 0644);
+  Config->MaxLogSize = 1;
+  Config->LogDisp = LogDisposition::Rename;
+  Config->WriteLog("@ rolls over");
+  EXPECT_EQ(ModeOf(Dir.Path()), 0700u);
+  EXPECT_EQ(ModeOf(Dir / "08Dec2026-130509_mmt.log"), 0600u);
+  EXPECT_EQ(ModeOf(LogPath()), 0600u);
+  ::chmod(LogPath().c_str(), 0644);
+  Config->TrimLog(7);
+  EXPECT_EQ(ModeOf(LogPath()), 0600u);
+  ::umask(umask);
+
+  // Terminal escapes and line breaks from a subject are shown, not written.
+  Config->WriteLog("$ SUBJ: \x1b[2Jgone\x07\r\n08 Dec 2026 13:05:09 @ forged");
+  EXPECT_EQ(LogLines().back(), "$ SUBJ: \\x1b[2Jgone\\x07  08 Dec 2026 13:05:09 @ forged");
 }
 
 TEST_F(ActivityLogTest, ShowLogOpensTheFileOrWarns) {

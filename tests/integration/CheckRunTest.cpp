@@ -27,6 +27,8 @@
 #include <mutex>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace mailmoat {
 namespace {
 
@@ -375,6 +377,78 @@ TEST_F(StagesTest, AnArchiveThatCannotBeWrittenKeepsEveryMessageOnTheServer) {
   EXPECT_EQ(LinesStartingWith("! Archiving error: ").size(), 5u) << Log();
   EXPECT_TRUE(LinesStartingWith("~ Rejected message archived to ").empty()) << Log();
   EXPECT_TRUE(Logged("- Messages eaten      : 0")) << Log();
+}
+
+mode_t ModeOf(const std::filesystem::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// Another user of the machine must not read the user's mail: with the usual umask a run
+// leaves the program folder, the archive folders, the archived messages and both logs for the
+// user alone. Folders an earlier version made open are closed at the next write; the
+// folders above an archive folder are not the program's to change.
+TEST_F(CheckRunTest, FilesHoldingMailAreTheUsersAlone) {
+  const mode_t umask = ::umask(022);
+  ::chmod(Dir.Path().c_str(), 0755);
+  test::WriteTextFile(Dir / "mmt.log", "");
+  ::chmod((Dir / "mmt.log").c_str(), 0644);
+  std::filesystem::create_directories(Dir / "mail" / "older");
+  ::chmod((Dir / "mail").c_str(), 0755);
+  ::chmod((Dir / "mail" / "older").c_str(), 0755);
+  AddMailbox({{"spam1", Mail("spam1", "s@example.com", "joe@example.org", "Cheap pills", "buy")},
+              {"clean", Mail("clean", "jane@example.org", "joe@example.org", "Minutes", "attached")}});
+  AddMailbox({{"spam2", Mail("spam2", "s@example.com", "joe@example.org", "More pills", "buy")}});
+  Config->Profiles[0].Archive = true;
+  Config->Profiles[0].ArchiveDir = (Dir / "archive" / "new").string();
+  Config->Profiles[1].Archive = true;
+  Config->Profiles[1].ArchiveDir = (Dir / "mail" / "older").string();
+  Config->LoggingLevel = LogLevel::Debug;  // the protocol log too
+  Engine->CheckMailboxes(true);
+  ::umask(umask);
+
+  EXPECT_EQ(Config->Counters.Eaten, 2) << Log();
+  EXPECT_EQ(ModeOf(Dir.Path()), 0700u);
+  EXPECT_EQ(ModeOf(Dir / "mmt.log"), 0600u);
+  EXPECT_EQ(ModeOf(Dir / "mmt_pop3.log"), 0600u);
+  EXPECT_EQ(ModeOf(Dir / "archive"), 0700u);
+  EXPECT_EQ(ModeOf(Dir / "archive" / "new"), 0700u);
+  EXPECT_EQ(ModeOf(Dir / "mail" / "older"), 0700u);
+  EXPECT_EQ(ModeOf(Dir / "mail"), 0755u);
+  for (const auto& dir : {Dir / "archive" / "new", Dir / "mail" / "older"}) {
+    ASSERT_EQ(ArchiveFiles(dir).size(), 1u) << dir;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) EXPECT_EQ(ModeOf(e.path()), 0600u) << e.path();
+  }
+}
+
+// Subjects with terminal escapes (a screen clear, a bell) and a line break meant to forge a
+// log line: the log shows them and holds no control byte but its line ends; UTF-8 stays.
+TEST_F(CheckRunTest, ControlBytesFromMailAreShownInTheLogNotWritten) {
+  AddMailbox({{"esc", Mail("esc", "s@example.com", "joe@example.org",
+                           "Pills \x1b[2J\x07 Gr\xC3\xBC\xC3\x9F"
+                           "e",
+                           "x")},
+              {"forged", Mail("forged", "s@example.com", "joe@example.org",
+                              "=?us-ascii?Q?Pills=0D=0A08_Dec_2026_13:05:09_@_forged_line?=", "x")}});
+  Config->LoggingLevel = LogLevel::Debug;
+  Engine->CheckMailboxes(false);
+
+  EXPECT_EQ(Config->Counters.FailedHeaderRules, 2) << Log();
+  const std::string log = Log();
+  const auto subject = LinesStartingWith(
+      "+ Header checking subject: Pills \\x1b[2J\\x07 Gr\xC3\xBC\xC3\x9F"
+      "e");
+  EXPECT_FALSE(subject.empty()) << log;
+  EXPECT_EQ(LinesStartingWith("@ forged").size(), 0u) << log;
+  std::size_t raw = std::string::npos;
+  for (std::size_t i = 0; i < log.size() && raw == std::string::npos; ++i) {
+    const unsigned char c = static_cast<unsigned char>(log[i]);
+    const bool lineEnd =
+        (c == '\r' && i + 1 < log.size() && log[i + 1] == '\n') || (c == '\n' && i > 0 && log[i - 1] == '\r');
+    if ((c < 0x20 && c != '\t' && !lineEnd) || c == 0x7F) raw = i;
+  }
+  EXPECT_EQ(raw, std::string::npos) << "a raw control byte in: " << log.substr(raw == std::string::npos ? 0 : raw);
 }
 
 TEST_F(CheckRunTest, WrongPasswordIsLoggedAndTheNextProfileIsStillChecked) {

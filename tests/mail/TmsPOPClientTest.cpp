@@ -10,6 +10,8 @@
 
 #include <chrono>
 
+#include <sys/stat.h>
+
 namespace mailmoat {
 namespace {
 
@@ -319,6 +321,29 @@ TEST_F(POPClientTest, ProtocolLogMasksThePassword) {
   EXPECT_NE(log.find("> PASS ********\n"), std::string::npos);
   EXPECT_NE(log.find("< +OK 3 4500\n"), std::string::npos);
   EXPECT_EQ(log.find("s3cret"), std::string::npos);
+}
+
+// A hostile server's replies reach the protocol log with their control bytes shown, in a file
+// only the user can read.
+TEST_F(POPClientTest, ProtocolLogShowsTheServersControlBytes) {
+  test::TTempDir dir;
+  const mode_t umask = ::umask(022);
+  Pop.ProtocolLogFile = (dir / "mmt_pop3.log").string();
+  Server.Line("+OK \x1b]0;owned\x07\x1b[2J ready").Expect("USER joe").Line("+OK").Expect("PASS s3cret");
+  Server.Line("+OK in\x1b[1A").Expect("CAPA").Send("-ERR no\r\n").Expect("STAT").Line("+OK 0 0");
+  Server.Expect("QUIT").Line("+OK bye");
+  Start();
+  Pop.Login();
+  Pop.Logout();
+  ::umask(umask);
+  ExpectScriptPlayed();
+  const std::string log = test::ReadTextFile(dir / "mmt_pop3.log");
+  EXPECT_NE(log.find("< +OK \\x1b]0;owned\\x07\\x1b[2J ready\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("< +OK in\\x1b[1A\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find_first_of(std::string("\x1b\x07\r")), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "mmt_pop3.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(POPClientTest, ALineBreakInThePasswordSendsNothingOfIt) {

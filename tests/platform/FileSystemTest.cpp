@@ -6,7 +6,11 @@
 #include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace mailmoat {
 namespace {
@@ -73,6 +77,43 @@ TEST(WriteFileAtomic, ALinkedFileStaysLinked) {
   WriteFileAtomic(dir / "link.ini", "new");
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
   EXPECT_EQ(ReadTextFile(dir / "dotfiles" / "real.ini"), "new");
+}
+
+mode_t ModeOf(const TPath& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// What holds mail is its owner's alone whatever the umask, even one that takes the owner's
+// own rights; a document saved for others keeps the umask's mode. Only the mail folder itself
+// is closed: never its parents, the user's home or a folder shared on purpose (set-group-ID).
+TEST(PrivateFiles, MailFoldersAndFilesAreTheOwnersAndNothingElseIsChanged) {
+  TTempDir dir;
+  const mode_t umask = ::umask(0277);
+  ForceDirectories(dir / "a" / "b/");
+  PreparePrivateFile(dir / "a" / "b" / "c.log");
+  ::umask(022);
+  WriteFileAtomic(dir / "report.txt", "x", TFileAccess::Keep);
+  std::filesystem::create_directories(dir / "shared" / "archive");
+  std::filesystem::create_directories(dir / "team");
+  std::filesystem::create_directories(dir / "home");
+  ::chmod((dir / "team").c_str(), 02775);
+  const char* home = std::getenv("HOME");
+  const std::string oldHome = home != nullptr ? home : "";
+  ::setenv("HOME", (dir / "home").c_str(), 1);
+  for (const char* folder : {"shared/archive", "team", "home"}) EnsurePrivateDirectory(dir / folder);
+  ::setenv("HOME", oldHome.c_str(), 1);
+  ::umask(umask);
+
+  EXPECT_EQ(ModeOf(dir / "a"), 0700u);
+  EXPECT_EQ(ModeOf(dir / "a" / "b"), 0700u);
+  EXPECT_EQ(ModeOf(dir / "a" / "b" / "c.log"), 0600u);
+  EXPECT_EQ(ModeOf(dir / "report.txt"), 0644u);
+  EXPECT_EQ(ModeOf(dir / "shared" / "archive"), 0700u);
+  EXPECT_EQ(ModeOf(dir / "shared"), 0755u);
+  EXPECT_EQ(ModeOf(dir / "team"), 02775u);
+  EXPECT_EQ(ModeOf(dir / "home"), 0755u);
 }
 
 TEST(RenameNoReplace, NeverOverwritesAnExistingTarget) {
