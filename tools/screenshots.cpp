@@ -1,8 +1,9 @@
 // Pictures of the windows for the README and for review, taken by scripts/screenshots.sh under
 // Xvfb: the main window idle with no mailbox, during a check (mid-progress) and after it (also
-// under a dark theme and at a large font), the tray menu, the summary and "Mail Waiting!" after that check, the About window, the help
-// window, the filter update during its download, the account windows, the setup wizard's
-// pages, the log options, the configuration dump, the archive and its viewer.
+// under a dark theme and at a large font), the tray menu, the summary and "Mail Waiting!"
+// after that check, the About window, the help window, the filter update during its
+// download, the account windows, the setup wizard's pages, the log options, the
+// configuration dump, the archive and its viewer.
 //
 //   mailmoat_screenshots OUTDIR EMPTY_HOME DEMO_HOME
 //
@@ -216,6 +217,8 @@ QPalette DarkPalette() {
   dark.setColor(QPalette::Highlight, QColor(0x3d, 0x7a, 0xd6));
   dark.setColor(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
   dark.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    dark.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
   return dark;
 }
 

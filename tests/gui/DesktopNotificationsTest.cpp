@@ -153,8 +153,9 @@ TEST_F(DesktopNotificationsTest, TheNoticeGoesToTheDesktopWhenChosenOrWithoutATr
   EXPECT_EQ(notice.ReplacesId, 0u);
   EXPECT_EQ(notice.Icon, "mail-unread");
   EXPECT_EQ(notice.Summary, "Mail Waiting!");
-  EXPECT_EQ(notice.Body,
-            "Hey! You have 2 messages waiting in your mailbox!\nsam@example.net \u2014 Lunch\nsam@example.net \u2014 Lunch");
+  EXPECT_EQ(
+      notice.Body,
+      "Hey! You have 2 messages waiting in your mailbox!\nsam@example.net \u2014 Lunch\nsam@example.net \u2014 Lunch");
   EXPECT_TRUE(Windows.empty());
 
   // No tray: the notification although the settings ask for the window.
@@ -177,7 +178,6 @@ TEST_F(DesktopNotificationsTest, WithoutANotificationServerTheWindowTellsOfTheMa
   ASSERT_TRUE(QTest::qWaitFor([&] { return Windows.size() == 1; }, 10000));
   EXPECT_EQ(Windows[0], "Hey! You have 2 messages waiting in your mailbox!");
 }
-
 
 TEST_F(DesktopNotificationsTest, TheNoticeNamesTheMailOpensTheMailProgramAndFollowsTheCount) {
   REQUIRE_DOVECOT();

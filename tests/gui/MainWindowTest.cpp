@@ -145,7 +145,8 @@ TEST_F(MainWindowTest, TheColouredLabelsStayReadableOnADarkThemeAndMaroonAndBlue
   // And dark while the window shows.
   QApplication::setPalette(DarkPalette());
   ASSERT_TRUE(QTest::qWaitFor([&] { return background().lightness() < 128; }));
-  for (const auto& [name, colour] : colours()) EXPECT_GE(ContrastRatio(colour, background()), 4.5) << name.toStdString();
+  for (const auto& [name, colour] : colours())
+    EXPECT_GE(ContrastRatio(colour, background()), 4.5) << name.toStdString();
 }
 
 TEST_F(MainWindowTest, ButtonsCaptionsAndStatusPanelsShowWholeAtTheDefaultAndALargeFont) {
@@ -187,7 +188,8 @@ TEST_F(MainWindowTest, ButtonsCaptionsAndStatusPanelsShowWholeAtTheDefaultAndALa
 
 TEST_F(MainWindowTest, CtrlQExitsAsCtrlXDoes) {
   Start("[Config]\nUseRas=0\n", false);
-  EXPECT_EQ(Find<QAction>("mnuExit")->shortcuts(), (QList<QKeySequence>{QKeySequence("Ctrl+X"), QKeySequence("Ctrl+Q")}));
+  EXPECT_EQ(Find<QAction>("mnuExit")->shortcuts(),
+            (QList<QKeySequence>{QKeySequence("Ctrl+X"), QKeySequence("Ctrl+Q")}));
   QTest::keyClick(Main.get(), Qt::Key_Q, Qt::ControlModifier);
   EXPECT_FALSE(Main->isVisible());
 }

@@ -145,7 +145,8 @@ TEST_F(PreferencesTest, EveryPortNumberAndATrayIconThatStaysWithTheWindow) {
     // Its key is the only one of its letter on the page.
     QWidget* page = Child<QWidget>(&prefs, "tabshtStartup");
     int sameKey = 0;
-    for (QAbstractButton* b : page->findChildren<QAbstractButton*>()) sameKey += b->text().contains("&i", Qt::CaseInsensitive);
+    for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
+      sameKey += b->text().contains("&i", Qt::CaseInsensitive);
     for (QLabel* l : page->findChildren<QLabel*>()) sameKey += l->text().contains("&i", Qt::CaseInsensitive);
     EXPECT_EQ(sameKey, 1);
     QTest::keyClick(page, Qt::Key_I, Qt::AltModifier);

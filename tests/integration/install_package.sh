@@ -94,8 +94,10 @@ grep -q "^/usr/local" "$top/contents" && fail "the package installs under /usr/l
 root=$top/root
 dpkg -x "$deb" "$root" || fail "dpkg -x"
 [ "$("$root/usr/bin/mailmoat" --version)" = "$version" ] || fail "the packaged program's version"
-# Stack protector, FORTIFY, read-only relocations bound at start-up, position independence.
-hardening-check "$root/usr/bin/mailmoat" >"$top/hardening" 2>&1 || fail "hardening-check: $(cat "$top/hardening")"
+# What dpkg-buildflags turns on: stack protector, FORTIFY, read-only relocations bound at
+# start-up, position independence (control-flow protection is not among them on this release).
+hardening-check --nocfprotection "$root/usr/bin/mailmoat" >"$top/hardening" 2>&1 ||
+  fail "hardening-check: $(cat "$top/hardening")"
 grep -qx 'ExecStart=/usr/bin/mailmoat --headless quick eat' "$root/usr/lib/systemd/user/mailmoat-check.service" ||
   fail "service: $(cat "$root/usr/lib/systemd/user/mailmoat-check.service")"
 # The packaged program's window, on an X server of its own: its class names the launcher, the

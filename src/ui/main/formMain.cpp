@@ -375,9 +375,13 @@ void TfrmMain::FitToFont() {
   // status panels show whole.
   centralWidget()->updateGeometry();
   statusBar()->updateGeometry();
+  if (statusBar()->layout() != nullptr) statusBar()->layout()->invalidate();
   layout()->invalidate();
   const QSize needed = layout()->totalMinimumSize();
-  setMinimumSize(std::max(MinimumWidth, needed.width()), std::max(MinimumHeight, needed.height()));
+  // A status bar gives way to the window's width by its size policy: its panels' widths are
+  // asked of its own layout.
+  const int bar = statusBar()->minimumSizeHint().width();
+  setMinimumSize(std::max({MinimumWidth, needed.width(), bar}), std::max(MinimumHeight, needed.height()));
   LayOutPanels();
 }
 
