@@ -10,9 +10,14 @@ void TGoodMailList::Start() {
 }
 
 void TGoodMailList::Add(int profile, int number, std::string from, std::string subject) {
-  Remove(profile, number);
-  if (Entries.size() >= Limit) return;
-  Entries.push_back({profile, number, {std::move(from), std::move(subject)}});
+  TGoodMail mail{std::move(from), std::move(subject)};
+  const auto same = std::find_if(Entries.begin(), Entries.end(),
+                                 [&](const TEntry& e) { return e.Profile == profile && e.Number == number; });
+  if (same != Entries.end()) {
+    same->Mail = std::move(mail);
+  } else if (Entries.size() < Limit) {
+    Entries.push_back({profile, number, std::move(mail)});
+  }
 }
 
 void TGoodMailList::Remove(int profile, int number) {

@@ -24,7 +24,7 @@ public:
   // A run begins: no message yet, and every mailbox still to be seen.
   void Start();
   // Message `number` of the run's `profile` came through as good; a second note of the same
-  // message replaces the first.
+  // message replaces the first in its place.
   void Add(int profile, int number, std::string from, std::string subject);
   void Remove(int profile, int number);
   // A mailbox of the run could not be checked to its end: an empty list then does not mean

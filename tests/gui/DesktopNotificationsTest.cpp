@@ -217,7 +217,7 @@ TEST_F(DesktopNotificationsTest, TheNoticeNamesTheMailOpensTheMailProgramAndFoll
   ASSERT_TRUE(QTest::qWaitFor([&] { return server.Received().size() == 1; }, 10000));
   const TNotificationServer::TNotice first = server.Received()[0];
   EXPECT_EQ(first.Summary, "Mail Waiting!");
-  EXPECT_EQ(first.Body,
+  EXPECT_EQ(first.Body.toStdString(),
             "Hey! You have 4 messages waiting in your mailbox!\n"
             "Ann Example \u2014 Lunch on Friday\n"
             "bob@example.org \u2014 Invoice &lt;12&gt; &amp; receipt\n"
