@@ -16,7 +16,7 @@ namespace {
 const char Service[] = "org.freedesktop.Notifications";
 const char Path[] = "/org/freedesktop/Notifications";
 const char Interface[] = "org.freedesktop.Notifications";
-// A server that does not answer a question at once is taken to lack what was asked.
+// A server that does not answer its capabilities soon is taken to read no markup.
 constexpr int QuestionTimeoutMs = 2000;
 
 // One connection per object, closed with it, so each sees the bus of its own time.
@@ -47,23 +47,32 @@ bool TDesktopNotifications::Available() const {
   return activatable.isValid() && activatable.value().contains(Service);
 }
 
-bool TDesktopNotifications::BodyMarkup() {
-  if (!Markup) {
-    const QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, "GetCapabilities");
-    const QDBusReply<QStringList> caps = Bus.call(call, QDBus::Block, QuestionTimeoutMs);
-    Markup = caps.isValid() && caps.value().contains("body-markup");
-  }
-  return *Markup;
-}
-
 bool TDesktopNotifications::Notify(const QString& summary, const QString& body, const QString& action) {
   if (!Available()) return false;
+  WithdrawPending = false;
+  if (Markup) {
+    Send(summary, body, action);
+    return true;
+  }
+  // Asked without waiting, like the notice itself: the window never stops for the server.
+  const QDBusMessage ask = QDBusMessage::createMethodCall(Service, Path, Interface, "GetCapabilities");
+  auto* asked = new QDBusPendingCallWatcher(Bus.asyncCall(ask, QuestionTimeoutMs), this);
+  connect(asked, &QDBusPendingCallWatcher::finished, this, [this, asked, summary, body, action] {
+    const QDBusPendingReply<QStringList> caps = *asked;
+    asked->deleteLater();
+    Markup = !caps.isError() && caps.value().contains("body-markup");
+    Send(summary, body, action);
+  });
+  return true;
+}
+
+void TDesktopNotifications::Send(const QString& summary, const QString& body, const QString& action) {
   QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, "Notify");
   QStringList actions;
   if (!action.isEmpty()) actions << "default" << action;
   const QVariantMap hints{{"desktop-entry", QString("mailmoat")}, {"category", QString("email.arrived")}};
-  call << QString("mailmoat") << LastId << QString("mail-unread") << summary << body << actions << hints << qint32(-1);
-  WithdrawPending = false;
+  call << QString("mailmoat") << LastId << QString("mail-unread") << summary << (*Markup ? body.toHtmlEscaped() : body)
+       << actions << hints << qint32(-1);
   auto* watcher = new QDBusPendingCallWatcher(Bus.asyncCall(call), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, summary, body] {
     const QDBusPendingReply<uint> reply = *watcher;
@@ -75,7 +84,6 @@ bool TDesktopNotifications::Notify(const QString& summary, const QString& body, 
     LastId = reply.value();
     if (WithdrawPending) Withdraw();
   });
-  return true;
 }
 
 void TDesktopNotifications::Withdraw() {

@@ -26,12 +26,10 @@ public:
 
   // Whether a notification server is on the bus now.
   bool Available() const;
-  // Whether the server reads the body as markup, so that text in it must be escaped; asked
-  // once.
-  bool BodyMarkup();
-  // Sends the notice with the program's name and icon, in place of the one still shown.
-  // `action` names what clicking the notice does (OnAction); none when empty. Returns false
-  // when there is no server to send it to.
+  // Sends the notice with the program's name and icon, in place of the one still shown; the
+  // body is plain text, escaped for a server that reads markup. `action` names what clicking
+  // the notice does (OnAction); none when empty. Returns false when there is no server to
+  // send it to.
   bool Notify(const QString& summary, const QString& body, const QString& action = {});
   // Takes the notice off the screen; nothing when none is shown.
   void Withdraw();
@@ -46,6 +44,7 @@ private slots:
   void NotificationClosed(uint id, uint reason);
 
 private:
+  void Send(const QString& summary, const QString& body, const QString& action);
   void Close(uint id);
 
   QDBusConnection Bus;
@@ -53,6 +52,7 @@ private:
   uint LastId = 0;
   // Withdrawn while the server had not yet answered with its id.
   bool WithdrawPending = false;
+  // Whether the server reads the body as markup; asked once, before the first notice.
   std::optional<bool> Markup;
 };
 

@@ -32,17 +32,16 @@ TMailNotice::TMailNotice(QWidget* parent) : Parent(parent), Notifications(std::m
 
 TMailNotice::~TMailNotice() = default;
 
-QString TMailNotice::Body(const TMailWaitingNotice& notice, bool markup) {
-  const auto text = [markup](const QString& t) { return markup ? t.toHtmlEscaped() : t; };
-  QStringList lines{text(TextToQString(notice.Text))};
+QString TMailNotice::Body(const TMailWaitingNotice& notice) {
+  QStringList lines{TextToQString(notice.Text)};
   for (const TGoodMail& mail : notice.First) {
     QString from = Cut(TextToQString(mail.From), MaxSenderLength);
     QString subject = TextToQString(mail.Subject).simplified();
     if (subject.isEmpty()) subject = "(no subject)";
-    lines << text(Cut(from + QString(" ") + QChar(0x2014) + " " + subject, MaxLineLength));
+    lines << Cut(from + QString(" ") + QChar(0x2014) + " " + subject, MaxLineLength);
   }
   const int more = notice.Waiting - static_cast<int>(notice.First.size());
-  if (!notice.First.empty() && more > 0) lines << text(QString("and %1 more").arg(more));
+  if (!notice.First.empty() && more > 0) lines << QString("and %1 more").arg(more);
   return lines.join('\n');
 }
 
@@ -51,7 +50,7 @@ bool TMailNotice::Show(const TMailWaitingNotice& notice) {
   WindowText = TextToQString(notice.Text);
   OpenClient = notice.OpenClient;
   const QString action = OpenClient ? QString("Open the e-mail program") : QString();
-  return Notifications->Notify("Mail Waiting!", Body(notice, Notifications->BodyMarkup()), action);
+  return Notifications->Notify("Mail Waiting!", Body(notice), action);
 }
 
 void TMailNotice::Withdraw() {

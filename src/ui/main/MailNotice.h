@@ -27,8 +27,8 @@ public:
   bool Show(const TMailWaitingNotice& notice);
   void Withdraw();
 
-  // The body of a notice; `markup`: the server reads markup, so the mail's text is escaped.
-  static QString Body(const TMailWaitingNotice& notice, bool markup);
+  // The body of a notice, as plain text.
+  static QString Body(const TMailWaitingNotice& notice);
 
 private:
   QWidget* Parent;

@@ -34,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -375,12 +376,13 @@ void TfrmMain::FitToFont() {
   // status panels show whole.
   centralWidget()->updateGeometry();
   statusBar()->updateGeometry();
-  if (statusBar()->layout() != nullptr) statusBar()->layout()->invalidate();
   layout()->invalidate();
   const QSize needed = layout()->totalMinimumSize();
-  // A status bar gives way to the window's width by its size policy: its panels' widths are
-  // asked of its own layout.
-  const int bar = statusBar()->minimumSizeHint().width();
+  // A status bar gives way to the window's width by its size policy, so its panels are added
+  // up here: as the bar lays them out, with 6 pixels between them and its size grip last.
+  int bar = 2 + 4;
+  for (const QLabel* panel : Panels) bar += panel->minimumWidth() + 6;
+  if (const auto* grip = statusBar()->findChild<QSizeGrip*>()) bar += 1 + grip->sizeHint().width();
   setMinimumSize(std::max({MinimumWidth, needed.width(), bar}), std::max(MinimumHeight, needed.height()));
   LayOutPanels();
 }
