@@ -80,6 +80,14 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${MAILMOAT_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(MAILMOAT_BUILD_GUI)
+  # Loaded by Qt at run time, so the library scan cannot find them: without the SVG plugin
+  # the tray icon and every icon are blank. xdg-utils opens the log, files and web pages;
+  # the Wayland plugin runs the windows natively there; a Secret Service provider holds the
+  # passwords when they are kept in the keyring.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-wayland, gnome-keyring | keepassxc | libkf5wallet-bin")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # CPack puts the summary above it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

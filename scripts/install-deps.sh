@@ -17,7 +17,7 @@ packages=(
   dbus-daemon gnome-keyring libsecret-tools
   xvfb xauth x11-utils libx11-dev ca-certificates openssl iproute2 desktop-file-utils
   # the install layout and the Debian package, and the checkers run on them
-  appstream lintian man-db systemd dpkg-dev file gzip
+  appstream lintian man-db systemd dpkg-dev file gzip devscripts
 )
 
 missing=()

@@ -1,8 +1,9 @@
 // Pictures of the windows for the README and for review, taken by scripts/screenshots.sh under
-// Xvfb: the main window idle with no mailbox, during a check (mid-progress) and after it, the
-// tray menu, the summary and "Mail Waiting!" after that check, the About window, the help
-// window, the filter update during its download, the account windows, the setup wizard's
-// pages, the log options, the configuration dump, the archive and its viewer.
+// Xvfb: the main window idle with no mailbox, during a check (mid-progress) and after it (also
+// under a dark theme and at a large font), the tray menu, the summary and "Mail Waiting!"
+// after that check, the About window, the help window, the filter update during its
+// download, the account windows, the setup wizard's pages, the log options, the
+// configuration dump, the archive and its viewer.
 //
 //   mailmoat_screenshots OUTDIR EMPTY_HOME DEMO_HOME
 //
@@ -36,6 +37,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QPalette>
 #include <QPixmap>
 #include <QMenu>
 #include <QPushButton>
@@ -201,6 +204,24 @@ private:
   bool Paired = ::socketpair(AF_UNIX, SOCK_STREAM, 0, Hold) == 0;
 };
 
+// A desktop's dark theme: light text on dark windows.
+QPalette DarkPalette() {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+  dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+  dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+  dark.setColor(QPalette::AlternateBase, QColor(0x2b, 0x2b, 0x2b));
+  dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+  dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+  dark.setColor(QPalette::Highlight, QColor(0x3d, 0x7a, 0xd6));
+  dark.setColor(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
+  dark.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    dark.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
+  return dark;
+}
+
 int Run(const QString& out, const QString& emptyHome, const QString& demoHome) {
   QDir().mkpath(out);
   bool ok = true;
@@ -276,6 +297,21 @@ int Run(const QString& out, const QString& emptyHome, const QString& demoHome) {
       QThread::msleep(10);
     }
     ok &= SavePicture(program.Main, out + "/main-after-check.png");
+
+    // The same window under a dark theme, and at one and a half times the desktop's font.
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(DarkPalette());
+    ok &= SavePicture(program.Main, out + "/main-dark.png");
+    QApplication::setPalette(light);
+    const QFont normal = QApplication::font();
+    QFont large = normal;
+    large.setPointSizeF(normal.pointSizeF() * 1.5);
+    QApplication::setFont(large);
+    Settle();
+    program.Main.resize(program.Main.minimumSize());
+    ok &= SavePicture(program.Main, out + "/main-large-font.png");
+    QApplication::setFont(normal);
+    Settle();
 
     const int waiting = TNewMailNotifier::WaitingCount(program.Config.Counters);
     TfrmSummary summary(program.Config.Counters, waiting, program.Ui, &program.Main);

@@ -30,7 +30,8 @@ namespace mailmoat {
 
 void SetUpApplication() {
   QApplication::setApplicationName("mailmoat");
-  QApplication::setApplicationDisplayName("Mailmoat Pro");
+  // No display name: Qt would append it to every window title, and the titles name the
+  // program already.
   // The window class (X11 WM_CLASS, Wayland app id) names the launcher, mailmoat.desktop, so
   // that the desktop groups the windows under its icon.
   QApplication::setDesktopFileName("mailmoat");

@@ -105,6 +105,7 @@ void TdataPOP3::CheckMailboxes(bool eat) {
   }
 
   Config.CleanCount = 0;
+  Config.GoodMail.Start();
   Config.CheckInProgress = true;
   Config.Counters = TRunCounters{};
   Rules.StartRun();
@@ -318,6 +319,7 @@ void TdataPOP3::NoteFailure(const std::string& error) {
   if (FailureNoted == ProfileIndex) return;
   FailureNoted = ProfileIndex;
   FProfileFailures.push_back({Profile.Name, error});
+  Config.GoodMail.MarkIncomplete();
 }
 
 void TdataPOP3::Logout() {
@@ -611,6 +613,7 @@ bool TdataPOP3::CheckWindow(std::vector<TSlot>& slots, bool pipelined) {
     for (std::size_t k = from; k < staged; ++k) {
       AddCounters(Config.Counters, slots[k].Counted, -1);
       Config.CleanCount -= slots[k].Cleaned;
+      Config.GoodMail.Remove(ProfileIndex, slots[k].N);
     }
   };
 
@@ -736,7 +739,7 @@ void TdataPOP3::ClassifyMessage(int n, int size, const std::string& uidl) {
     std::string matched;
     if (Rules.MatchApprovedSender(sender, matched)) {
       const std::string found = OneLineText(TrimText(matched).empty() ? sender : matched);
-      ++Config.CleanCount;
+      CountGood(n);
       Config.Log(TLogClass::Normal, "# Approved Sender - " + found);
       if (view) AddHdrRec("Approved Sender: " + found, size, uidl, n);
       ++counters.ApprovedSenders;
@@ -749,7 +752,7 @@ void TdataPOP3::ClassifyMessage(int n, int size, const std::string& uidl) {
     std::string description;
     if (Rules.MatchAcceptRules(msg, description)) {
       Reason = description;
-      ++Config.CleanCount;
+      CountGood(n);
       Config.Log(TLogClass::Normal, "# Always Accept - " + description);
       if (view) AddHdrRec("Always Accept: " + description, size, uidl, n);
       ++counters.AlwaysAccept;
@@ -800,9 +803,15 @@ void TdataPOP3::ClassifyMessage(int n, int size, const std::string& uidl) {
   BodyStage(n, size, uidl);
 }
 
+void TdataPOP3::CountGood(int n) {
+  ++Config.CleanCount;
+  const TmsMailAddress& from = Msg->Sender;
+  Config.GoodMail.Add(ProfileIndex, n, from.Name().empty() ? from.Address() : from.Name(), Msg->Subject());
+}
+
 void TdataPOP3::BodyStage(int n, int size, const std::string& uidl) {
   const bool view = Config.CheckAndView;
-  ++Config.CleanCount;
+  CountGood(n);
   if (std::int64_t{Config.MaxBodyRuleSize} * 1024 < size) {
     Config.Log(TLogClass::Normal, "+ Message size exceeds configured max size for body rule processing (" +
                                       std::to_string(Config.MaxBodyRuleSize) + "k).");
@@ -832,6 +841,7 @@ void TdataPOP3::BodyRules(int n, int size, const std::string& uidl) {
   }
   if (Rules.CheckMessageBody(*Msg, Reason)) {
     --Config.CleanCount;
+    Config.GoodMail.Remove(ProfileIndex, n);
     ++Config.Counters.FailedBodyRules;
     Reject(n, size, uidl, "Body: " + Reason, Reason, false);
     return;

@@ -130,6 +130,8 @@ private:
   void QueueRetrievals(std::vector<TSlot>& slots, std::size_t& next, std::size_t upTo);
   void TakeSlot(TSlot& slot);
   void ClassifyMessage(int n, int size, const std::string& uidl);
+  // Message `n` came through as good: counted, and named for the notification.
+  void CountGood(int n);
   void BodyStage(int n, int size, const std::string& uidl);
   void BodyRules(int n, int size, const std::string& uidl);
   void Reject(int n, int size, const std::string& uidl, const std::string& listReason, const std::string& archiveReason,

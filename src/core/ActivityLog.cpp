@@ -5,8 +5,12 @@
 #include "core/UiHost.h"
 #include "platform/Errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <utility>
+#include <vector>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -39,6 +43,37 @@ bool IsLeap(int y) {
 
 bool Digit(char c) {
   return c >= '0' && c <= '9';
+}
+
+// Rolled-over logs kept beside the log: the oldest go as a new one is made, so that a small
+// size limit does not fill the disk with them.
+constexpr std::size_t KeptRolledLogs = 5;
+
+// The time in a rolled-over log's name ("08Dec2026-130509_mmt.log") as a number that sorts
+// by it; none for any other name.
+std::optional<long long> RolledLogTime(const std::string& name) {
+  if (name.size() != 24 || name.substr(16) != "_mmt.log" || name[9] != '-') return std::nullopt;
+  const std::optional<long> day = LogLineDay(name.substr(0, 2) + " " + name.substr(2, 3) + " " + name.substr(5, 4));
+  if (!day) return std::nullopt;
+  long long clock = 0;
+  for (std::size_t i = 10; i < 16; ++i) {
+    if (!Digit(name[i])) return std::nullopt;
+    clock = clock * 10 + (name[i] - '0');
+  }
+  return *day * 1000000LL + clock;
+}
+
+void DropOldRolledLogs(const TPath& dir) {
+  std::vector<std::pair<long long, TPath>> rolled;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (const std::optional<long long> when = RolledLogTime(it->path().filename().string()))
+      rolled.emplace_back(*when, it->path());
+  }
+  if (rolled.size() <= KeptRolledLogs) return;
+  std::sort(rolled.begin(), rolled.end());
+  // A log that cannot be removed stays; the roll-over itself has succeeded.
+  for (std::size_t i = 0; i + KeptRolledLogs < rolled.size(); ++i) std::filesystem::remove(rolled[i].second, ec);
 }
 
 const char SettingsKey[] = "Settings";
@@ -120,6 +155,7 @@ void TActivityLog::WriteLog(std::string_view message) {
         PreparePrivateFile(path);  // the rolled log keeps the mode it leaves with
         if (RenameNoReplace(path, ProgramDir / rolled)) {
           notice = "^ Log file reached max size. New log started - old log renamed to " + rolled + ".";
+          DropOldRolledLogs(ProgramDir);
         }
       }
     }

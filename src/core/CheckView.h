@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/GoodMail.h"
 #include "core/Records.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,16 @@ namespace mailmoat {
 
 // The panels of the main window's status bar, left to right.
 enum class TStatusPanel { Results, NextCheck, Connection };
+
+// What the "Mail Waiting!" notice tells. The window shows the text alone; a desktop
+// notification also names the first few good messages and offers to open the e-mail program.
+struct TMailWaitingNotice {
+  std::string Text;
+  int Waiting = 0;
+  std::vector<TGoodMail> First;
+  // Starts the e-mail program or brings its window to the front; empty when none is set.
+  std::function<void()> OpenClient;
+};
 
 // What the check engine shows while it runs: the main window's status elements, the tray,
 // and the windows a run opens. Each setter names the element it stands for.
@@ -39,8 +51,11 @@ public:
 
   // The processing summary window, modal; `waiting` is the count of good messages.
   virtual void ShowSummary(const TRunCounters& counters, int waiting) = 0;
-  // The "Mail Waiting!" window, modal.
-  virtual void ShowMailWaiting(const std::string& text) = 0;
+  // The "Mail Waiting!" window, modal, or the desktop notification in its place; a later
+  // notice replaces the one before.
+  virtual void ShowMailWaiting(const TMailWaitingNotice& notice) = 0;
+  // No mail waits any more: a notification still shown is taken back.
+  virtual void WithdrawMailWaiting() = 0;
   // Starts playing a sound file without waiting for its end. Returns false with the reason
   // in `error` when the file cannot be opened; a file that opens but cannot be played (no
   // sound device, not a sound) is no error.

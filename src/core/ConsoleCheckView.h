@@ -28,7 +28,8 @@ public:
   void HideToTray() override {}
   bool ShowCheckAndView(std::vector<THdrRec>&, const std::string&) override { return false; }
   void ShowSummary(const TRunCounters&, int) override {}
-  void ShowMailWaiting(const std::string&) override {}
+  void ShowMailWaiting(const TMailWaitingNotice&) override {}
+  void WithdrawMailWaiting() override {}
   bool PlaySound(const std::string&, std::string&) override { return true; }
 
 private:

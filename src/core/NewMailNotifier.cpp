@@ -109,8 +109,15 @@ void TNewMailNotifier::ShowProcessingSummary() {
 }
 
 void TNewMailNotifier::NotifyNewMail() {
-  if (!Config.NotifyEnabled) return;
   const int waiting = WaitingCount(Config.Counters);
+  if (waiting <= 0 && NoticeShown && Config.GoodMail.Complete()) {
+    // Every mailbox was seen and none holds good mail: the notice would tell of mail already
+    // read, and the next good mail is news again even when its count is the same.
+    View.WithdrawMailWaiting();
+    NoticeShown = false;
+    Config.LastPopupCount = 0;
+  }
+  if (!Config.NotifyEnabled) return;
   if (waiting <= 0) return;
   if (Config.PlayWav) PlayWave();
   if (Config.Popup) ShowPopup(waiting);
@@ -126,12 +133,18 @@ void TNewMailNotifier::PlayWave() {
 
 void TNewMailNotifier::ShowPopup(int waiting) {
   if ((Config.AlwaysPopup || !Config.StartClient) && Config.CleanCount != Config.LastPopupCount) {
-    View.ShowMailWaiting("Hey! You have " + std::to_string(waiting) + " messages waiting in your mailbox!");
+    TMailWaitingNotice notice;
+    notice.Text = "Hey! You have " + std::to_string(waiting) + " messages waiting in your mailbox!";
+    notice.Waiting = waiting;
+    notice.First = Config.GoodMail.First(ListedMessages);
+    if (!Config.ClientFile.empty()) notice.OpenClient = [this] { ActivateClient(true); };
+    NoticeShown = true;
+    View.ShowMailWaiting(notice);
   }
   Config.LastPopupCount = Config.CleanCount;
 }
 
-void TNewMailNotifier::ActivateClient() {
+void TNewMailNotifier::ActivateClient(bool asked) {
   const std::string& file = Config.ClientFile;
   if (file.empty()) {
     Config.Ui.MessageBox(TMsgKind::Error, "You need to select the email software filename for notifications to succeed",
@@ -163,7 +176,7 @@ void TNewMailNotifier::ActivateClient() {
     // has a window too, and must not be started once more at every run.
     for (const TWindowInfo& w : Windows.Snapshot()) {
       if (caption.empty() || w.Caption.find(caption) == std::string::npos) continue;
-      if (Config.ClientWin == 1 || Config.ClientWin == 3) {
+      if (asked || Config.ClientWin == 1 || Config.ClientWin == 3) {
         if (!Windows.BringWindowToFront(w.Id)) Windows.RaiseWindow(w.Id);
       }
       return;

@@ -34,6 +34,9 @@ public:
   void ShowProcessingSummary() override;
   void NotifyNewMail() override;
 
+  // How many good messages a notice names by sender and subject.
+  static constexpr std::size_t ListedMessages = 3;
+
   // Messages of the last run that were not rejected: processed less every rejection but
   // the eaten ones, which are among those.
   static int WaitingCount(const TRunCounters& counters);
@@ -48,7 +51,9 @@ public:
 private:
   void PlayWave();
   void ShowPopup(int waiting);
-  void ActivateClient();
+  // `asked`: the user asked for the program from the notice, so its window comes to the
+  // front whatever window style the settings start it with.
+  void ActivateClient(bool asked = false);
   void LogLine(const std::string& line);
 
   TConfigData& Config;
@@ -56,6 +61,8 @@ private:
   TWindowSystem& Windows;
   TProcessLister Processes;
   TStarter Starter;
+  // A notice of waiting mail went out and has not been taken back.
+  bool NoticeShown = false;
 };
 
 }  // namespace mailmoat

@@ -60,8 +60,9 @@ int PortNumber(const std::string& text) {
   int port = 0;
   const char* end = text.data() + text.size();
   const auto [at, error] = std::from_chars(text.data(), end, port);
-  if (text.empty() || error != std::errc() || at != end) return 110;
-  return Bounded(port, 0, 32767);
+  // A text that names no port is the protocol's standard one.
+  if (text.empty() || error != std::errc() || at != end || port < 1 || port > 65535) return 110;
+  return port;
 }
 
 TClientWindow WindowFromCode(int code) {
@@ -86,7 +87,7 @@ int CodeOfWindow(TClientWindow window) {
 // The settings as the preferences would store them, over the configuration's others.
 TSettings StoredSettings(const TConfigData& config, const TPreferences& prefs) {
   TSettings s = config;
-  s.Port = std::to_string(Bounded(prefs.Port, 0, 32767));
+  s.Port = std::to_string(Bounded(prefs.Port, 1, 65535));
   const bool checking = !prefs.Addresses.empty();
   s.Unknown = checking && prefs.AddressCheck == TAddressCheckChoice::Anywhere;
   s.Strict = checking && prefs.AddressCheck == TAddressCheckChoice::Strict;
@@ -105,6 +106,7 @@ TSettings StoredSettings(const TConfigData& config, const TPreferences& prefs) {
   s.Popup = prefs.Popup;
   s.AlwaysPopup = prefs.AlwaysPopup;
   s.DesktopNotify = prefs.DesktopNotify;
+  s.AlwaysShowTray = prefs.AlwaysShowTray;
   s.PlayWav = prefs.PlayWav;
   s.WAVFile = WithoutQuotes(prefs.WavFile);
   s.StartClient = prefs.StartClient;
@@ -220,6 +222,7 @@ TPreferences LoadPreferences(TConfigData& config) {
   p.Popup = config.Popup;
   p.AlwaysPopup = config.AlwaysPopup;
   p.DesktopNotify = config.DesktopNotify;
+  p.AlwaysShowTray = config.AlwaysShowTray;
   p.PlayWav = config.PlayWav;
   p.WavFile = config.WAVFile;
   p.StartClient = config.StartClient;

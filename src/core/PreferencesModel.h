@@ -76,6 +76,7 @@ struct TPreferences {
   bool Popup = false;
   bool AlwaysPopup = false;
   bool DesktopNotify = false;
+  bool AlwaysShowTray = false;
   bool PlayWav = false;
   std::string WavFile;
   bool StartClient = false;

@@ -96,6 +96,7 @@ void ForEachKey(TSettings& s, Visitor&& v) {
   v("Config", "AutoType", s.AutoType);
   v("Config", "AutoView", s.AutoView);
   v("Config", "ToolTray", s.ToolTray);
+  v("Config", "AlwaysShowTray", s.AlwaysShowTray);
   v("Config", "Startup", s.Startup);
   v("Config", "Popup", s.Popup);
   v("Config", "AlwaysPopup", s.AlwaysPopup);

@@ -67,6 +67,9 @@ struct TSettings {
   bool AutoType = false;
   bool AutoView = false;
   bool ToolTray = false;
+  // Added here: the tray icon shows while the window does too, not only in its place. Off in
+  // files written before this key existed.
+  bool AlwaysShowTray = false;
   bool Startup = false;
   bool Popup = false;
   bool AlwaysPopup = false;

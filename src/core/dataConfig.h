@@ -2,6 +2,7 @@
 
 #include "core/ActivityLog.h"
 #include "core/FileCompress.h"
+#include "core/GoodMail.h"
 #include "core/Records.h"
 #include "core/Registry.h"
 #include "core/Settings.h"
@@ -198,6 +199,8 @@ public:
   bool PrefsOpen = false;
   TRunCounters Counters;
   std::int32_t CleanCount = 0;
+  // Who sent the good messages of the last run and what about, for the notification.
+  TGoodMailList GoodMail;
   std::int32_t LastPopupCount = 0;
 
   // Set when the program must end after start-up instead of entering normal operation.

@@ -99,6 +99,33 @@ TEST_F(CheckEngineTest, AHeaderRetrievalErrorSkipsOnlyThatMessage) {
   EXPECT_TRUE(Logged("@ Cleared Messages    : 0"));
 }
 
+// The notification names the good messages: those a body rule rejects after all are not
+// among them, and a run with a mailbox it could not check says so.
+TEST_F(CheckEngineTest, TheRunHandsOverWhoSentTheGoodMailAndWhatAbout) {
+  const std::string to = "joe@example.org";
+  TFakePop3Server home({Mail("\"Ann Example\" <ann@example.com>", to, "Lunch on Friday", "hello"),
+                        Mail("z@example.com", to, "Cheap pills", "x"),
+                        Mail("v@example.com", to, "Proposal", "the transfer fee"),
+                        Mail("bob@example.org", to, "Invoice 12", "attached")});
+  TFakePop3Server work({Mail("Carol <carol@example.com>", to, "Minutes", "see below")});
+  AddProfile(home, "Home");
+  AddProfile(work, "Work");
+  Engine->CheckMailboxes(false);
+  ASSERT_EQ(Config->CleanCount, 3);
+  const std::vector<TGoodMail> good = Config->GoodMail.First(5);
+  ASSERT_EQ(good.size(), 3u);
+  EXPECT_EQ(good[0].From, "Ann Example");
+  EXPECT_EQ(good[0].Subject, "Lunch on Friday");
+  EXPECT_EQ(good[1].From, "bob@example.org");
+  EXPECT_EQ(good[2].From, "Carol");
+  EXPECT_TRUE(Config->GoodMail.Complete());
+
+  work.Faults.Password = "other";
+  Engine->CheckMailboxes(false);
+  EXPECT_EQ(Config->GoodMail.Size(), 2u);
+  EXPECT_FALSE(Config->GoodMail.Complete());
+}
+
 TEST_F(CheckEngineTest, AWrongPasswordSkipsToTheNextProfileWithoutLogout) {
   TFakePop3Server wrong({Mail("z@example.com", "joe@example.org", "Pills", "x")});
   wrong.Faults.Password = "other";

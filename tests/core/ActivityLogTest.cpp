@@ -8,6 +8,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
 namespace mailmoat {
 namespace {
 
@@ -145,6 +149,29 @@ TEST_F(ActivityLogTest, RollOverNeverReplacesAnEarlierRolledLog) {
   Config->WriteLog("@ x");
   EXPECT_EQ(ReadTextFile(Dir / "08Dec2026-130509_mmt.log"), "earlier log");
   EXPECT_EQ(Log(), std::string(1024, 'a') + "08 Dec 2026 13:05:09 @ x\r\n");
+}
+
+TEST_F(ActivityLogTest, RollOverKeepsOnlyTheNewestRolledLogs) {
+  Config->LogDisp = LogDisposition::Rename;
+  Config->MaxLogSize = 1;
+  // Older roll-overs, their names in no order of time, and files that only look alike.
+  const char* older[] = {"31Dec2025-235959_mmt.log", "01Jan2026-000000_mmt.log", "08Dec2026-130508_mmt.log",
+                         "15Mar2026-080000_mmt.log", "02Feb2026-120000_mmt.log", "09Nov2024-101010_mmt.log"};
+  for (const char* name : older) WriteTextFile(Dir / name, name);
+  for (const char* other : {"notes_mmt.log", "08Dec2026-130509_mmt.log.bak", "31Feb2026-000000_mmt.log"})
+    WriteTextFile(Dir / other, "keep");
+  WriteTextFile(LogPath(), std::string(1024, 'a'));
+  Config->WriteLog("@ x");
+
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(Dir.Path()))
+    if (e.path().filename().string().find("_mmt.log") != std::string::npos) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"01Jan2026-000000_mmt.log", "02Feb2026-120000_mmt.log",
+                                            "08Dec2026-130508_mmt.log", "08Dec2026-130509_mmt.log",
+                                            "08Dec2026-130509_mmt.log.bak", "15Mar2026-080000_mmt.log",
+                                            "31Feb2026-000000_mmt.log", "notes_mmt.log"}));
+  EXPECT_EQ(ReadTextFile(Dir / "08Dec2026-130509_mmt.log"), std::string(1024, 'a'));
 }
 
 std::string Line(std::time_t when, const std::string& text) {

@@ -144,6 +144,46 @@ TEST_F(NewMailNotifierTest, ASoundFileThatCannotBeOpenedIsLoggedAndTheRestGoesOn
   EXPECT_THAT(Ui.Boxes, IsEmpty());
 }
 
+TEST_F(NewMailNotifierTest, TheNoticeNamesTheFirstGoodMailAndIsWithdrawnWhenEveryMailboxIsEmpty) {
+  Config->GoodMail.Start();
+  Config->GoodMail.Add(0, 0, "Ann", "Lunch");
+  Config->GoodMail.Add(0, 2, "bob@example.org", "Invoice");
+  Config->GoodMail.Add(1, 0, "Carol", "Minutes");
+  Config->GoodMail.Add(1, 1, "Dan", "Tickets");
+  Config->GoodMail.Add(0, 2, "bob@example.org", "Invoice");  // noted again: still once, in its place
+  Config->ClientWin = 2;
+  ClientRuns("/opt/reader/MailReader", {{9, "Inbox - Mailreader"}});
+  Run(4, 4, {"popup"});
+  ASSERT_EQ(View.Notices.size(), 1u);
+  const TMailWaitingNotice& notice = View.Notices[0];
+  EXPECT_EQ(notice.Waiting, 4);
+  ASSERT_EQ(notice.First.size(), TNewMailNotifier::ListedMessages);
+  EXPECT_EQ(notice.First[1].From, "bob@example.org");
+  EXPECT_EQ(notice.First[2].Subject, "Minutes");
+  // Asked for from the notice, the program comes to the front whatever its window style.
+  ASSERT_TRUE(notice.OpenClient);
+  notice.OpenClient();
+  EXPECT_THAT(Windows.Calls, ElementsAre("front 9"));
+
+  // A mailbox that could not be checked says nothing about the mail in it: the notice stays.
+  Config->GoodMail.Start();
+  Config->GoodMail.MarkIncomplete();
+  Run(0, 0, {"popup"});
+  EXPECT_FALSE(View.Has("mail waiting withdrawn"));
+  // Every mailbox checked and empty: withdrawn, and the next mail is news at any count.
+  Config->GoodMail.Start();
+  Run(0, 0, {"popup"});
+  EXPECT_EQ(View.CountPrefix("mail waiting withdrawn"), 1);
+  Run(4, 4, {"popup"});
+  EXPECT_EQ(Popups(), 2);
+  EXPECT_TRUE(View.Notices[1].First.empty());
+
+  // Without a program set, the notice offers none.
+  ClientFile.clear();
+  Run(2, 2, {"popup"});
+  EXPECT_FALSE(View.Notices.back().OpenClient);
+}
+
 TEST_F(NewMailNotifierTest, AMissingClientFileIsShownAfterTheSoundAndPopup) {
   ClientFile.clear();
   Run(1, 1, {"popup", "sound", "client"});

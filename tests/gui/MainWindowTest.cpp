@@ -3,12 +3,16 @@
 #include "integration/TcpRelay.h"
 #include "support/MainWindowFixture.h"
 #include "support/ModalDriver.h"
+#include "ui/common/ThemeColours.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QStatusBar>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -28,7 +32,8 @@ class MainWindowTest : public test::TMainWindowFixture {};
 TEST_F(MainWindowTest, EveryControlHasItsNameAndText) {
   Start("[Config]\nUseRas=0\n", false);
   EXPECT_EQ(Main->windowTitle(), "Mailmoat Pro v1.0");
-  EXPECT_EQ(Main->minimumSize(), QSize(414, 247));
+  EXPECT_GE(Main->minimumWidth(), 414);
+  EXPECT_GE(Main->minimumHeight(), 247);
   EXPECT_FALSE(Main->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(Label("lblCapServerName"), "Mail Server:");
   EXPECT_EQ(Label("lblCapPOPStatus"), "Current Status:");
@@ -83,13 +88,110 @@ TEST_F(MainWindowTest, EveryControlHasItsNameAndText) {
   EXPECT_EQ(Main->PanelText(TStatusPanel::Results), "Last Results - [none]");
   EXPECT_EQ(Main->PanelText(TStatusPanel::NextCheck), "Manual checks");
   EXPECT_EQ(Main->PanelText(TStatusPanel::Connection), "LAN");
-  Main->resize(600, 300);
-  QTRY_COMPARE(Find<QLabel>("sbNextCheck")->width(), 100);
-  EXPECT_EQ(Find<QLabel>("sbConnection")->width(), 60);
+  Main->resize(700, 300);
+  QTRY_COMPARE(Main->width(), 700);
+  EXPECT_GE(Find<QLabel>("sbNextCheck")->width(), 100);
+  EXPECT_GE(Find<QLabel>("sbConnection")->width(), 60);
   EXPECT_GT(Find<QLabel>("sbResults")->width(), 300);
   // The server line is a link only as the invitation; a server name never is one.
   Main->SetServerName("<b>pop.example.org</b>");
   EXPECT_EQ(Label("lblServerName"), "&lt;b&gt;pop.example.org&lt;/b&gt;");
+}
+
+// A desktop's dark theme: light text on a dark window.
+QPalette DarkPalette() {
+  QPalette dark;
+  for (auto [role, colour] : {std::pair{QPalette::Window, QColor(0x2b, 0x2b, 0x2b)},
+                              {QPalette::WindowText, QColor(0xee, 0xee, 0xee)},
+                              {QPalette::Base, QColor(0x1e, 0x1e, 0x1e)},
+                              {QPalette::Text, QColor(0xee, 0xee, 0xee)},
+                              {QPalette::Button, QColor(0x35, 0x35, 0x35)},
+                              {QPalette::ButtonText, QColor(0xee, 0xee, 0xee)},
+                              {QPalette::Link, QColor(0x8a, 0xb4, 0xf8)}})
+    dark.setColor(role, colour);
+  return dark;
+}
+
+// Puts the application's palette and font back whatever a test did to them.
+struct TThemeGuard {
+  QPalette Palette = QApplication::palette();
+  QFont Font = QApplication::font();
+  ~TThemeGuard() {
+    QApplication::setPalette(Palette);
+    QApplication::setFont(Font);
+  }
+};
+
+TEST_F(MainWindowTest, TheColouredLabelsStayReadableOnADarkThemeAndMaroonAndBlueOnALightOne) {
+  TThemeGuard theme;
+  QApplication::setPalette(DarkPalette());
+  Start("[Config]\nUseRas=0\n", false);
+  const auto colours = [this] {
+    std::vector<std::pair<QString, QColor>> found;
+    for (QLabel* label : Main->centralWidget()->findChildren<QLabel*>())
+      found.emplace_back(label->objectName(), label->palette().color(QPalette::WindowText));
+    return found;
+  };
+  const auto background = [this] { return Main->centralWidget()->palette().color(QPalette::Window); };
+  ASSERT_EQ(colours().size(), 7u);
+  for (const auto& [name, colour] : colours())
+    EXPECT_GE(ContrastRatio(colour, background()), 4.5) << name.toStdString() << " " << colour.name().toStdString();
+
+  // The desktop turns light again: the documented colours.
+  QApplication::setPalette(theme.Palette);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return background().lightness() > 128; }));
+  for (const auto& [name, colour] : colours())
+    EXPECT_EQ(colour, name.startsWith("lblCap") ? QColor(0x80, 0, 0) : QColor(0, 0, 0xff)) << name.toStdString();
+  // And dark while the window shows.
+  QApplication::setPalette(DarkPalette());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return background().lightness() < 128; }));
+  for (const auto& [name, colour] : colours())
+    EXPECT_GE(ContrastRatio(colour, background()), 4.5) << name.toStdString();
+}
+
+TEST_F(MainWindowTest, ButtonsCaptionsAndStatusPanelsShowWholeAtTheDefaultAndALargeFont) {
+  TThemeGuard theme;
+  Start("[Config]\nUseRas=0\n", false);
+  const QString results = "Last Results: 123 checked; 45 eaten; 78 cleared";
+  Main->SetPanelText(TStatusPanel::Results, results);
+  Main->SetPanelText(TStatusPanel::NextCheck, "Check in 999 mins");
+  // At the window's least size, nothing is cut, nothing overlaps.
+  const auto nothingCut = [this, &results](const char* when) {
+    Main->resize(Main->minimumSize());
+    QTest::qWait(50);
+    QStatusBar* bar = Main->statusBar();
+    EXPECT_EQ(Find<QLabel>("sbResults")->text(), results) << when;
+    EXPECT_EQ(Find<QLabel>("sbNextCheck")->text(), "Check in 999 mins") << when;
+    int right = 0;
+    for (const char* name : {"sbResults", "sbNextCheck", "sbConnection"}) {
+      const QRect panel = Find<QLabel>(name)->geometry();
+      EXPECT_GE(panel.left(), right) << name << " " << when;
+      EXPECT_LE(panel.right(), bar->width()) << name << " " << when;
+      right = panel.right();
+    }
+    for (QPushButton* button : Main->centralWidget()->findChildren<QPushButton*>()) {
+      EXPECT_GE(button->width(), button->sizeHint().width()) << button->objectName().toStdString() << " " << when;
+      EXPECT_LE(button->geometry().right(), Main->centralWidget()->width()) << when;
+    }
+    for (QLabel* caption : Main->centralWidget()->findChildren<QLabel*>(QRegularExpression("^lblCap")))
+      EXPECT_GE(caption->width(), caption->sizeHint().width()) << caption->objectName().toStdString() << " " << when;
+  };
+  nothingCut("default font");
+
+  const int before = Main->minimumWidth();
+  QFont large = theme.Font;
+  large.setPointSizeF(large.pointSizeF() * 1.5);
+  QApplication::setFont(large);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Main->minimumWidth() > before; }));
+  nothingCut("1.5x font");
+}
+
+TEST_F(MainWindowTest, CtrlQExitsAsCtrlXDoes) {
+  Start("[Config]\nUseRas=0\n", false);
+  EXPECT_EQ(Find<QAction>("mnuExit")->shortcuts(),
+            (QList<QKeySequence>{QKeySequence("Ctrl+X"), QKeySequence("Ctrl+Q")}));
+  QTest::keyClick(Main.get(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(Main->isVisible());
 }
 
 TEST_F(MainWindowTest, WithoutAProfileEveryCheckCommandIsOffUntilThePreferencesAddOne) {

@@ -4,6 +4,7 @@
 #include "support/HomeSnapshot.h"
 #include "ui/config/formWizard.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -125,6 +126,43 @@ TEST_F(PreferencesTest, OkSavesTheEditsAndTheMainWindowFollows) {
   const std::string entry = ReadTextFile(Dir / "autostart" / "mailmoat.desktop");
   EXPECT_NE(entry.find("Exec=/"), std::string::npos) << entry;
   EXPECT_NE(entry.find("--home"), std::string::npos) << entry;
+}
+
+TEST_F(PreferencesTest, EveryPortNumberAndATrayIconThatStaysWithTheWindow) {
+  StartWithAProfile();
+  EXPECT_FALSE(Tray.Shown);
+  OpenPreferences([](TfrmWizard& prefs) {
+    auto* port = Child<QSpinBox>(&prefs, "sePort");
+    EXPECT_EQ(port->minimum(), 1);
+    EXPECT_EQ(port->maximum(), 65535);
+    port->setValue(40110);
+    prefs.ShowPage(TPrefsPage::Requeue);
+    EXPECT_EQ(Child<QSpinBox>(&prefs, "seSmtpPort")->maximum(), 65535);
+    prefs.ShowPage(TPrefsPage::Misc);
+    auto* always = Child<QCheckBox>(&prefs, "cbxAlwaysShowTray");
+    EXPECT_EQ(always->text(), "Always show the tray &icon");
+    EXPECT_FALSE(always->isChecked());
+    // Its key is the only one of its letter on the page.
+    QWidget* page = Child<QWidget>(&prefs, "tabshtStartup");
+    int sameKey = 0;
+    for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
+      sameKey += b->text().contains("&i", Qt::CaseInsensitive);
+    for (QLabel* l : page->findChildren<QLabel*>()) sameKey += l->text().contains("&i", Qt::CaseInsensitive);
+    EXPECT_EQ(sameKey, 1);
+    always->click();
+    Child<QPushButton>(&prefs, "btnOk")->click();
+  });
+  EXPECT_TRUE(Ui.Boxes.empty()) << LastBox();
+  const std::string ini = ReadTextFile(Dir / "Mailmoat.ini");
+  for (const char* saved : {"Port=40110", "AlwaysShowTray=1"})
+    EXPECT_NE(ini.find(saved), std::string::npos) << saved << " in\n" << ini;
+  // The icon shows beside the window, and stays when the window comes back from the tray.
+  EXPECT_TRUE(Main->isVisible());
+  EXPECT_TRUE(Tray.Shown);
+  Main->HideToTray();
+  Main->RestoreFromTray();
+  EXPECT_TRUE(Main->isVisible());
+  EXPECT_TRUE(Tray.Shown);
 }
 
 TEST_F(PreferencesTest, CancelAfterTheSameEditsLeavesEveryFileAndSettingAsItWas) {

@@ -58,7 +58,7 @@ protected:
 
 TEST_F(TrayProgramTest, TheTrayHidesAndRestoresTheWindowAtItsStoredPlace) {
   // Stored far off every screen: the window comes back onto one.
-  Start("[Config]\nUseRas=0\nToolTray=1\nLeft=-3000\nTop=40\nWidth=500\nHeight=300\n", true, false);
+  Start("[Config]\nUseRas=0\nToolTray=1\nLeft=-3000\nTop=40\nWidth=700\nHeight=300\n", true, false);
   EXPECT_EQ(Tray.Menu, Main->TrayMenu());
   EXPECT_EQ(Tray.ToolTip, "Mailmoat Pro v1.0");
   // ToolTray: shown once, then into the tray.
@@ -72,7 +72,7 @@ TEST_F(TrayProgramTest, TheTrayHidesAndRestoresTheWindowAtItsStoredPlace) {
   EXPECT_FALSE(Main->HiddenInTray());
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   EXPECT_TRUE(screen.contains(Main->pos())) << Main->pos().x();
-  EXPECT_EQ(Main->size(), QSize(500, 300));
+  EXPECT_EQ(Main->size(), QSize(700, 300));
 
   // Minimising goes to the tray; the menu's first item brings the window back.
   Main->showMinimized();
@@ -97,7 +97,7 @@ TEST_F(TrayProgramTest, TheTrayHidesAndRestoresTheWindowAtItsStoredPlace) {
   // Exit from the tray menu closes the hidden window as Exit does: the place is saved.
   Main->findChild<QAction*>("tmExit")->trigger();
   EXPECT_FALSE(Tray.Shown);
-  EXPECT_EQ(IniValue("Width"), "500");
+  EXPECT_EQ(IniValue("Width"), "700");
 }
 
 TEST_F(TrayProgramTest, WithoutATrayHidingMinimisesSoTheWindowStaysReachable) {
@@ -116,14 +116,14 @@ TEST_F(TrayProgramTest, WithoutATrayHidingMinimisesSoTheWindowStaysReachable) {
 }
 
 TEST_F(TrayProgramTest, ClosingSavesThePlaceButNeverANegativePosition) {
-  Start("[Config]\nUseRas=0\nLeft=120\nTop=80\nWidth=500\nHeight=300\n");
+  Start("[Config]\nUseRas=0\nLeft=120\nTop=80\nWidth=700\nHeight=300\n");
   Main->move(-40, 60);
-  Main->resize(520, 310);
+  Main->resize(720, 310);
   QTRY_COMPARE(Config->Left, -40);
   Main->close();
   EXPECT_EQ(IniValue("Left"), "120");
   EXPECT_EQ(IniValue("Top"), "60");
-  EXPECT_EQ(IniValue("Width"), "520");
+  EXPECT_EQ(IniValue("Width"), "720");
   EXPECT_EQ(IniValue("Height"), "310");
   EXPECT_TRUE(Ui.Boxes.empty());
 }

@@ -2,12 +2,13 @@
 # The program as a user installs it: `cmake --install` into a temporary prefix lays out the
 # program, its manual page, the user timer and (with the windows) the launcher, metadata and
 # icons, each accepted by its own checker; then `cpack -G DEB` makes a package whose control
-# fields, contents and extracted program are right, whose units systemd accepts where the
-# package puts them, and on which lintian reports no error. Skipped (77) where a checker is
-# not installed (scripts/install-deps.sh installs them all).
+# fields, contents and extracted program are right, whose program carries the distribution's
+# hardening, whose units systemd accepts where the package puts them, and on which lintian
+# reports no error. Skipped (77) where a checker is not installed (scripts/install-deps.sh
+# installs them all).
 set -u
 build=$1 gui=$2
-for tool in cmake cpack dpkg-deb lintian man systemd-analyze file desktop-file-validate appstreamcli; do
+for tool in cmake cpack dpkg-deb lintian man systemd-analyze file desktop-file-validate appstreamcli hardening-check; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 top=$(mktemp -d)
@@ -68,7 +69,21 @@ depends=$(sed -n 's/^Depends: //p' <<<"$info")
 for lib in libc6 libssl3 libnettle8 libc-ares2; do
   grep -q "\b$lib\b" <<<"$depends" || fail "no dependency on $lib: $depends"
 done
-if [ "$gui" = 1 ]; then grep -q 'libqt6widgets6' <<<"$depends" || fail "no dependency on Qt: $depends"; fi
+if [ "$gui" = 1 ]; then
+  grep -q 'libqt6widgets6' <<<"$depends" || fail "no dependency on Qt: $depends"
+  # Qt loads the SVG plugin itself, so only the package can ask for it.
+  grep -q '\blibqt6svg6\b' <<<"$depends" || fail "no dependency on libqt6svg6: $depends"
+  recommends=$(sed -n 's/^Recommends: //p' <<<"$info")
+  for wanted in xdg-utils qt6-wayland 'gnome-keyring | keepassxc | libkf5wallet-bin'; do
+    grep -qF -- "$wanted" <<<"$recommends" || fail "does not recommend $wanted: $recommends"
+  done
+  # Every alternative is a package of the archive, not a name nothing provides.
+  if command -v apt-cache >/dev/null && compgen -G '/var/lib/apt/lists/*_Packages' >/dev/null; then
+    for alternative in xdg-utils qt6-wayland gnome-keyring keepassxc libkf5wallet-bin; do
+      apt-cache show "$alternative" >/dev/null 2>&1 || fail "recommended package $alternative is unknown to apt"
+    done
+  fi
+fi
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$top/contents"
 for path in "${expected[@]}"; do
   path=/usr/${path#/}
@@ -79,11 +94,17 @@ grep -q "^/usr/local" "$top/contents" && fail "the package installs under /usr/l
 root=$top/root
 dpkg -x "$deb" "$root" || fail "dpkg -x"
 [ "$("$root/usr/bin/mailmoat" --version)" = "$version" ] || fail "the packaged program's version"
+# What dpkg-buildflags turns on: stack protector, FORTIFY, read-only relocations bound at
+# start-up, position independence (control-flow protection is not among them on this release).
+hardening-check --nocfprotection "$root/usr/bin/mailmoat" >"$top/hardening" 2>&1 ||
+  fail "hardening-check: $(cat "$top/hardening")"
 grep -qx 'ExecStart=/usr/bin/mailmoat --headless quick eat' "$root/usr/lib/systemd/user/mailmoat-check.service" ||
   fail "service: $(cat "$root/usr/lib/systemd/user/mailmoat-check.service")"
-# The packaged program's window, on an X server of its own: its class names the launcher, and
-# the process is called mailmoat.
+# The packaged program's window, on an X server of its own: its class names the launcher, the
+# process is called mailmoat, and the title names the program once. A home with a mailbox
+# set up opens on the main window rather than on the first-start box.
 if [ "$gui" = 1 ]; then
+  "$build/tools/mailmoat_demo_setup" "$top/home" 1 >"$top/setup.log" 2>&1 || fail "demo setup: $(cat "$top/setup.log")"
   command -v Xvfb >/dev/null && command -v xwininfo >/dev/null || fail "Xvfb and xwininfo are needed"
   Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$top/display" 2>/dev/null &
   xvfb=$!
@@ -94,7 +115,7 @@ if [ "$gui" = 1 ]; then
   DISPLAY=$display QT_QPA_PLATFORM=xcb "$root/usr/bin/mailmoat" --home "$top/home" >"$top/window.log" 2>&1 &
   pid=$!
   for _ in $(seq 300); do
-    xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '("mailmoat" "mailmoat")' && break
+    xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"Mailmoat Pro v.*("mailmoat" "mailmoat")' && break
     kill -0 $pid 2>/dev/null || break
     sleep 0.1
   done
@@ -105,6 +126,7 @@ if [ "$gui" = 1 ]; then
   kill -KILL $pid 2>/dev/null
   wait $pid 2>/dev/null
   grep -q '("mailmoat" "mailmoat")' <<<"$classes" || fail "no window of class mailmoat: $(cat "$top/window.log") $classes"
+  grep -qE '"Mailmoat Pro v[0-9.]+": \("mailmoat" "mailmoat"\)' <<<"$classes" || fail "main window title: $classes"
   [ "$comm" = mailmoat ] || fail "process name: $comm"
 fi
 

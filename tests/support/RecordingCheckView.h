@@ -50,7 +50,11 @@ public:
   void ShowSummary(const TRunCounters& counters, int waiting) override {
     Add("summary: " + std::to_string(counters.Processed) + " processed, " + std::to_string(waiting) + " waiting");
   }
-  void ShowMailWaiting(const std::string& text) override { Add("mail waiting: " + text); }
+  void ShowMailWaiting(const TMailWaitingNotice& notice) override {
+    Add("mail waiting: " + notice.Text);
+    Notices.push_back(notice);
+  }
+  void WithdrawMailWaiting() override { Add("mail waiting withdrawn"); }
   bool PlaySound(const std::string& file, std::string& error) override {
     Add("sound: " + file);
     if (!SoundError.empty()) {
@@ -76,6 +80,7 @@ public:
   std::vector<std::string> Calls;
   // The list as each review saw it, before the marks were changed.
   std::vector<std::vector<THdrRec>> Lists;
+  std::vector<TMailWaitingNotice> Notices;
   // Sets the marks of a shown list and returns the any-checked flag; none: nothing ticked.
   std::function<bool(std::vector<THdrRec>&)> Review;
   // Called after every recorded call; tests use it to press Abort at a chosen moment.

@@ -61,8 +61,12 @@ void TMainCheckView::ShowSummary(const TRunCounters& counters, int waiting) {
   if (Window != nullptr) Window->ShowSummary(counters, waiting);
 }
 
-void TMainCheckView::ShowMailWaiting(const std::string& text) {
-  if (Window != nullptr) Window->ShowMailWaiting(TextToQString(text));
+void TMainCheckView::ShowMailWaiting(const TMailWaitingNotice& notice) {
+  if (Window != nullptr) Window->ShowMailWaiting(notice);
+}
+
+void TMainCheckView::WithdrawMailWaiting() {
+  if (Window != nullptr) Window->WithdrawMailWaiting();
 }
 
 bool TMainCheckView::PlaySound(const std::string& file, std::string& error) {

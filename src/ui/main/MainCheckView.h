@@ -31,7 +31,8 @@ public:
   // Without a window nothing can be ticked, so nothing is deleted.
   bool ShowCheckAndView(std::vector<THdrRec>& list, const std::string& caption) override;
   void ShowSummary(const TRunCounters& counters, int waiting) override;
-  void ShowMailWaiting(const std::string& text) override;
+  void ShowMailWaiting(const TMailWaitingNotice& notice) override;
+  void WithdrawMailWaiting() override;
   bool PlaySound(const std::string& file, std::string& error) override;
 
 private:

@@ -9,13 +9,14 @@
 #include "core/dataConfig.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Icons.h"
+#include "ui/common/ThemeColours.h"
 #include "ui/common/QtSound.h"
 #include "ui/common/QtText.h"
 #include "ui/common/WindowOpeners.h"
 #include "ui/main/TrayIcon.h"
 #include "ui/main/dlgOldDays.h"
 #include "ui/main/frmMailWaiting.h"
-#include "ui/common/DesktopNotifications.h"
+#include "ui/main/MailNotice.h"
 #include "ui/main/frmSummary.h"
 #include "ui/review/formRuleBuilder.h"
 #include "ui/main/frmAboutMmt.h"
@@ -33,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -46,8 +48,21 @@ namespace mailmoat {
 namespace {
 
 const char* const NoServerText = "<n/a - setup in File | Preferences>";
+// The documented sizes are the least; a larger font takes what its texts need.
+constexpr int MinimumWidth = 414;
+constexpr int MinimumHeight = 247;
 constexpr int NextCheckPanelWidth = 100;
 constexpr int ConnectionPanelWidth = 60;
+// What each status panel must show whole: a results line of three-digit counts, and the
+// longest texts of the other two.
+const char* const ResultsSample = "Last Results: 999 checked; 999 eaten; 999 cleared";
+const char* const NextCheckSamples[] = {"Check in 999 mins", "Manual checks", "Manual Checks", "Dial-Up error",
+                                        "in progress"};
+const char* const ConnectionSamples[] = {"RAS", "LAN"};
+// The captions and values of the client area: maroon and blue, as readable as the palette
+// lets them be.
+const QColor CaptionColour(0x80, 0x00, 0x00);
+const QColor ValueColour(0x00, 0x00, 0xff);
 
 const char* const ConnectedQuestion =
     "You are currently connected to the internet.\r\nDo you want to terminate the connection?";
@@ -89,17 +104,18 @@ TfrmMain::TfrmMain(TAppContext& context, QWidget* parent)
   setWindowTitle(QString("Mailmoat Pro v") + MAILMOAT_PRODUCT_VERSION);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  setMinimumSize(414, 247);
   BuildClientArea();
   BuildMenus();
   BuildTrayMenu();
   BuildStatusBar();
+  ApplyColours();
+  FitToFont();
   ShowServerOfFirstProfile();
   EnableCheckCommands(true);
   EnableAbort(false);
   StoredLeft = Config.Left;
   StoredTop = Config.Top;
-  resize(std::max(414, Config.Width), std::max(247, Config.Height));
+  resize(QSize(Config.Width, Config.Height).expandedTo(minimumSize()));
   move(OnAScreen(QPoint(Config.Left, Config.Top), size()));
   SetUpTray();
   SetUpTimers();
@@ -121,19 +137,18 @@ void TfrmMain::BuildClientArea() {
   const auto row = [&](int r, const char* caption, const char* name, QLabel*& value) {
     auto* label = new QLabel(caption, central);
     label->setObjectName(QString(name).replace("lbl", "lblCap"));
-    label->setStyleSheet("color: maroon; font-size: 13px;");
     grid->addWidget(label, r, 0, Qt::AlignRight | Qt::AlignVCenter);
     if (value == nullptr) {
       value = new QLabel(central);
       value->setObjectName(name);
-      value->setStyleSheet("color: blue; font-size: 13px;");
       value->setTextInteractionFlags(Qt::TextSelectableByMouse);
       grid->addWidget(value, r, 1);
     }
+    // A long status or server name is cut at the window's edge instead of widening it.
+    value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   };
   lblServerName = new QLabel(central);
   lblServerName->setObjectName("lblServerName");
-  lblServerName->setStyleSheet("color: blue; font-size: 13px;");
   lblServerName->setTextFormat(Qt::RichText);
   lblServerName->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   // Tab reaches the link; the window itself starts on the default button.
@@ -149,7 +164,6 @@ void TfrmMain::BuildClientArea() {
   lblMessageStatus->setText("<none>");
   auto* progressCaption = new QLabel("Processing Progress:", central);
   progressCaption->setObjectName("lblCapScanning");
-  progressCaption->setStyleSheet("color: maroon; font-size: 13px;");
   grid->addWidget(progressCaption, 3, 0, Qt::AlignRight | Qt::AlignVCenter);
   pbScanning = new QProgressBar(central);
   pbScanning->setObjectName("pbScanning");
@@ -228,7 +242,9 @@ void TfrmMain::BuildMenus() {
   QAction* report = AddWindowItem(file, "Filter Rules &Report", "mnuRulesReport", TWindowKind::RulesReport);
   connect(report, &QAction::triggered, this, [this] { OpenWindow(TWindowKind::RulesReport); });
   file->addSeparator();
-  item(file, "E&xit", "mnuExit", QKeySequence("Ctrl+X"), [this] { close(); });
+  QAction* exit = item(file, "E&xit", "mnuExit", QKeySequence("Ctrl+X"), [this] { close(); });
+  // The desktop's quit key too; the menu shows the documented one.
+  exit->setShortcuts({QKeySequence("Ctrl+X"), QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
   QMenu* action = menuBar()->addMenu("&Action");
   action->setObjectName("mnuAction");
@@ -326,9 +342,10 @@ void TfrmMain::BuildStatusBar() {
     Panels[i]->setObjectName(names[i]);
     Panels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     if (i > 0) Panels[i]->setAlignment(Qt::AlignCenter);
-    // A result text longer than its panel is cut, never drawn over the next panel.
-    Panels[i]->setMinimumWidth(0);
-    bar->addPermanentWidget(Panels[i]);
+    // Panel 0 takes what the other two leave; a text longer than its panel is cut, never
+    // drawn over the next panel.
+    if (i == 0) Panels[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bar->addPermanentWidget(Panels[i], i == 0 ? 1 : 0);
   }
   SetPanelText(TStatusPanel::Results, "Last Results - [none]");
   SetPanelText(TStatusPanel::NextCheck, TextToQString(Scheduler.Reset()));
@@ -337,14 +354,48 @@ void TfrmMain::BuildStatusBar() {
 }
 
 void TfrmMain::LayOutPanels() {
-  // Panel 0 takes the status bar's width less the other two; the bar's own margins and size
-  // grip come off it too, or its text would run under panel 1.
-  QStatusBar* bar = statusBar();
-  const int chrome = bar->isSizeGripEnabled() ? 24 : 8;
-  Panels[0]->setFixedWidth(std::max(0, bar->width() - NextCheckPanelWidth - ConnectionPanelWidth - chrome));
-  Panels[1]->setFixedWidth(NextCheckPanelWidth);
-  Panels[2]->setFixedWidth(ConnectionPanelWidth);
+  // The status bar's layout shares out the width; each panel shortens its text to it.
   for (QLabel* panel : Panels) ShowPanelText(panel);
+}
+
+void TfrmMain::SizePanels() {
+  const auto widest = [](const QLabel* panel, auto&& texts) {
+    int width = 0;
+    for (const char* text : texts) width = std::max(width, panel->fontMetrics().horizontalAdvance(text));
+    // The sunken frame and the room ShowPanelText keeps inside it.
+    return width + 2 * panel->frameWidth() + 8;
+  };
+  Panels[0]->setMinimumWidth(widest(Panels[0], std::initializer_list<const char*>{ResultsSample}));
+  Panels[1]->setFixedWidth(std::max(NextCheckPanelWidth, widest(Panels[1], NextCheckSamples)));
+  Panels[2]->setFixedWidth(std::max(ConnectionPanelWidth, widest(Panels[2], ConnectionSamples)));
+}
+
+void TfrmMain::FitToFont() {
+  SizePanels();
+  // The layouts ask for what the texts of this font need: the captions, the buttons and the
+  // status panels show whole.
+  centralWidget()->updateGeometry();
+  statusBar()->updateGeometry();
+  layout()->invalidate();
+  const QSize needed = layout()->totalMinimumSize();
+  // A status bar gives way to the window's width by its size policy, so its panels are added
+  // up here: as the bar lays them out, with 6 pixels between them and its size grip last.
+  int bar = 2 + 4;
+  for (const QLabel* panel : Panels) bar += panel->minimumWidth() + 6;
+  if (const auto* grip = statusBar()->findChild<QSizeGrip*>()) bar += 1 + grip->sizeHint().width();
+  setMinimumSize(std::max({MinimumWidth, needed.width(), bar}), std::max(MinimumHeight, needed.height()));
+  LayOutPanels();
+}
+
+void TfrmMain::ApplyColours() {
+  const QColor background = palette().color(QPalette::Window);
+  const QColor caption = ReadableOn(CaptionColour, background);
+  const QColor value = ReadableOn(ValueColour, background);
+  for (QLabel* label : centralWidget()->findChildren<QLabel*>()) {
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, label->objectName().startsWith("lblCap") ? caption : value);
+    label->setPalette(colours);
+  }
 }
 
 void TfrmMain::ShowPanelText(QLabel* panel) {
@@ -472,6 +523,7 @@ void TfrmMain::TakeUpSettings() {
   Guarded("Loading the valid addresses", [this] { Config.LoadValidAddresses(); });
   RestartAutoChecks("Manual Checks");
   SetPanelText(TStatusPanel::Connection, Config.UseRas ? "RAS" : "LAN");
+  ShowTrayIcon();
 }
 
 void TfrmMain::OpenWindow(TWindowKind kind) {
@@ -603,6 +655,11 @@ void TfrmMain::SetUpTray() {
   SetTrayHint(QString("Mailmoat Pro v") + MAILMOAT_PRODUCT_VERSION);
   Tray.SetMenu(pmTray);
   Tray.OnActivated = [this] { RestoreFromTray(); };
+  ShowTrayIcon();
+}
+
+void TfrmMain::ShowTrayIcon() {
+  if (Tray.Available()) Tray.SetVisible(InTray || Config.AlwaysShowTray);
 }
 
 void TfrmMain::SetUpTimers() {
@@ -653,17 +710,17 @@ void TfrmMain::ShowSummary(const TRunCounters& counters, int waiting) {
   TfrmSummary::ShowModal(counters, waiting, Ui, this);
 }
 
-void TfrmMain::ShowMailWaiting(const QString& text) {
+void TfrmMain::ShowMailWaiting(const TMailWaitingNotice& notice) {
   // Without a tray the window is minimised, and a box over it easily goes unseen.
   if (Config.DesktopNotify || !Tray.Available()) {
-    if (!Notifications) {
-      Notifications = std::make_unique<TDesktopNotifications>();
-      // A server that turns the notice down still leaves the user told of the mail.
-      Notifications->OnFailed = [this](const QString&, const QString& body) { TfrmMailWaiting::ShowModal(body, this); };
-    }
-    if (Notifications->Notify("Mail Waiting!", text)) return;
+    if (!MailNotice) MailNotice = std::make_unique<TMailNotice>(this);
+    if (MailNotice->Show(notice)) return;
   }
-  TfrmMailWaiting::ShowModal(text, this);
+  TfrmMailWaiting::ShowModal(TextToQString(notice.Text), this);
+}
+
+void TfrmMain::WithdrawMailWaiting() {
+  if (MailNotice) MailNotice->Withdraw();
 }
 
 bool TfrmMain::ShowCheckAndView(std::vector<THdrRec>& list, const QString& caption) {
@@ -702,9 +759,9 @@ void TfrmMain::HideToTray() {
 }
 
 void TfrmMain::RestoreFromTray() {
-  Tray.SetVisible(false);
   InTray = false;
-  resize(std::max(414, Config.Width), std::max(247, Config.Height));
+  ShowTrayIcon();
+  resize(QSize(Config.Width, Config.Height).expandedTo(minimumSize()));
   move(OnAScreen(QPoint(Config.Left, Config.Top), size()));
   showNormal();
   raise();
@@ -713,6 +770,10 @@ void TfrmMain::RestoreFromTray() {
 
 void TfrmMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) ApplyColours();
+  // The texts' new sizes reach the layouts through posted events: measured once they have.
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    QTimer::singleShot(0, this, [this] { FitToFont(); });
   if (event->type() != QEvent::WindowStateChange) return;
   if (isMinimized()) {
     // Minimising always goes to the tray; hiding inside this event would confuse the

@@ -23,7 +23,8 @@ struct TAppContext;
 class TConfigData;
 class TQtSound;
 class TTrayIcon;
-class TDesktopNotifications;
+class TMailNotice;
+struct TMailWaitingNotice;
 class TUiHost;
 struct TRunCounters;
 enum class TStatusPanel;
@@ -77,7 +78,8 @@ public:
 
   // The windows at the end of a run: the processing summary, "Mail Waiting!", the sound.
   void ShowSummary(const TRunCounters& counters, int waiting);
-  void ShowMailWaiting(const QString& text);
+  void ShowMailWaiting(const TMailWaitingNotice& notice);
+  void WithdrawMailWaiting();
   // The check-and-view list of one connection, modal; returns whether a row was ticked.
   bool ShowCheckAndView(std::vector<THdrRec>& list, const QString& caption);
   // Builds a rule from text selected in a header window opened from the list.
@@ -108,6 +110,11 @@ private:
   void BuildStatusBar();
   QAction* AddWindowItem(QMenu* menu, const QString& text, const char* name, TWindowKind kind);
   void LayOutPanels();
+  // Panel widths and the window's least size from the font's metrics.
+  void SizePanels();
+  void FitToFont();
+  // The captions' and values' colours from the palette.
+  void ApplyColours();
   void ShowPanelText(QLabel* panel);
 
   // Starts a check in the event loop, so that the key or button handler returns at once.
@@ -120,6 +127,8 @@ private:
   void ShowServerOfFirstProfile();
   bool Busy() const;
   void SetUpTray();
+  // The icon shows while the window hides in the tray, and all the time when so chosen.
+  void ShowTrayIcon();
   void SetUpTimers();
   void TakeUpTick(const TAutoCheckScheduler::TTick& tick);
   void RestartAutoChecks(const char* manualText);
@@ -134,7 +143,7 @@ private:
   TConfigData& Config;
   TUiHost& Ui;
   TTrayIcon& Tray;
-  std::unique_ptr<TDesktopNotifications> Notifications;
+  std::unique_ptr<TMailNotice> MailNotice;
   TAutoCheckScheduler Scheduler;
   bool ExitRequested = false;
   int FExitCode = 0;

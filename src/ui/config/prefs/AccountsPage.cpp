@@ -115,7 +115,7 @@ TAccountsPage::TAccountsPage(TPrefsPageContext& context, QWidget* parent)
   automaticColumn->addLayout(modes);
 
   auto* ports = Group("Port Settings", "grpPort");
-  auto* sePort = BoundSpin("sePort", 0, 32767, p.Port);
+  auto* sePort = BoundSpin("sePort", 1, 65535, p.Port);
   auto* portRow = new QHBoxLayout;
   portRow->addWidget(Caption("&Port Number:", "lblPort", sePort));
   portRow->addWidget(sePort);

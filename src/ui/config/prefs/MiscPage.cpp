@@ -40,16 +40,19 @@ TMiscPage::TMiscPage(TPrefsPageContext& context, std::function<void()> openConfi
   auto* cbxStartMin =
       BoundCheck("&Start Mailmoat Pro minimized in tool tray (next to clock)", "cbxStartMin", p.ToolTray);
   auto* cbxAutoStart = BoundCheck("Start Mailmoat Pro &automatically when logging in", "cbxAutoStart", p.Startup);
+  auto* cbxAlwaysShowTray = BoundCheck("Always show the tray &icon", "cbxAlwaysShowTray", p.AlwaysShowTray);
+  cbxAlwaysShowTray->setToolTip("The icon stays in the tray while the window shows, not only in its place.");
   auto* cbxCheckOnStartup = BoundCheck("&Check for spam on Mailmoat startup", "cbxCheckOnStartup", p.CheckOnStart);
   auto* seDelay = BoundSpin("seDelay", 0, 300, p.StartupCheckDelay);
   seDelay->setToolTip("Number of seconds to delay when checking\nfor spam on Mailmoat Pro startup.");
   auto* lblDelay = Caption("Delay seconds:", "lblDelay", seDelay);
   auto* startupGrid = new QGridLayout(startup);
   startupGrid->addWidget(cbxStartMin, 0, 0, 1, 4);
-  startupGrid->addWidget(cbxAutoStart, 1, 0, 1, 4);
-  startupGrid->addWidget(cbxCheckOnStartup, 2, 0);
-  startupGrid->addWidget(lblDelay, 2, 1);
-  startupGrid->addWidget(seDelay, 2, 2);
+  startupGrid->addWidget(cbxAlwaysShowTray, 1, 0, 1, 4);
+  startupGrid->addWidget(cbxAutoStart, 2, 0, 1, 4);
+  startupGrid->addWidget(cbxCheckOnStartup, 3, 0);
+  startupGrid->addWidget(lblDelay, 3, 1);
+  startupGrid->addWidget(seDelay, 3, 2);
   startupGrid->setColumnStretch(3, 1);
 
   auto* sizes = Group("Message Sizes", "grpSizes");
