@@ -81,6 +81,11 @@ dpkg -x "$deb" "$root" || fail "dpkg -x"
 [ "$("$root/usr/bin/mailmoat" --version)" = "$version" ] || fail "the packaged program's version"
 grep -qx 'ExecStart=/usr/bin/mailmoat --headless quick eat' "$root/usr/lib/systemd/user/mailmoat-check.service" ||
   fail "service: $(cat "$root/usr/lib/systemd/user/mailmoat-check.service")"
+# A run that finds the window's copy is no failure, and a hung run ends before the next.
+grep -qx 'SuccessExitStatus=75' "$root/usr/lib/systemd/user/mailmoat-check.service" ||
+  fail "service without SuccessExitStatus=75: $(cat "$root/usr/lib/systemd/user/mailmoat-check.service")"
+grep -qE '^TimeoutStartSec=[1-9]' "$root/usr/lib/systemd/user/mailmoat-check.service" ||
+  fail "service without TimeoutStartSec: $(cat "$root/usr/lib/systemd/user/mailmoat-check.service")"
 # The packaged program's window, on an X server of its own: its class names the launcher, and
 # the process is called mailmoat.
 if [ "$gui" = 1 ]; then
