@@ -45,7 +45,9 @@ constexpr std::chrono::seconds CallLimit{5};
 class TDeadline {
 public:
   explicit TDeadline(std::chrono::seconds limit, std::stop_token stop = {})
-      : Limit(limit), Cancellable(g_cancellable_new()), Stop(std::in_place, std::move(stop), [this] { Cancel(false); }),
+      : Limit(limit),
+        Cancellable(g_cancellable_new()),
+        Stop(std::in_place, std::move(stop), [this] { Cancel(false); }),
         Clock([this] {
           std::unique_lock lock(Mutex);
           if (!Ended.wait_for(lock, Limit, [this] { return Over; })) {
@@ -118,8 +120,8 @@ public:
     const std::string label = "Mailmoat Pro " + kind + " password for " + account;
     const TDeadline deadline(CallLimit);
     const gboolean ok = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
-                                                   deadline.Token(), &error, "application", Application, "kind", kind.c_str(),
-                                                   "account", account.c_str(), nullptr);
+                                                   deadline.Token(), &error, "application", Application, "kind",
+                                                   kind.c_str(), "account", account.c_str(), nullptr);
     return Done(ok != FALSE, error, deadline);
   }
 
@@ -160,8 +162,8 @@ public:
     LastError.clear();
     GError* error = nullptr;
     const TDeadline deadline(CallLimit);
-    secret_password_clear_sync(Schema(), deadline.Token(), &error, "application", Application, "kind", kind.c_str(), "account",
-                               account.c_str(), nullptr);
+    secret_password_clear_sync(Schema(), deadline.Token(), &error, "application", Application, "kind", kind.c_str(),
+                               "account", account.c_str(), nullptr);
     return Done(error == nullptr, error, deadline);
   }
 

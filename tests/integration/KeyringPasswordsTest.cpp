@@ -202,8 +202,9 @@ TEST_F(KeyringPasswordsTest, APasswordTheKeyringCannotGiveSkipsTheMailboxInstead
   failures = check();
   ::setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
   ASSERT_EQ(failures.size(), 1u) << Log();
-  EXPECT_TRUE(Logged("! Password for Home could not be read from the keyring: there is no desktop session bus "
-                     "(DBUS_SESSION_BUS_ADDRESS is not set)"))
+  EXPECT_TRUE(
+      Logged("! Password for Home could not be read from the keyring: there is no desktop session bus "
+             "(DBUS_SESSION_BUS_ADDRESS is not set)"))
       << Log();
   // No box stopped either run, and Dovecot saw no log-in after the lock.
   EXPECT_TRUE(Ui.Boxes.empty()) << Ui.Boxes[0].Text;

@@ -27,7 +27,8 @@ void TKeyringUnlock::Start() {
   Worker = std::jthread([this, &keyring](std::stop_token stop) {
     const std::string reason = keyring.Unlock(Limit, stop);
     if (stop.stop_requested()) return;
-    QMetaObject::invokeMethod(this, [this, reason] { Finish(reason); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, reason] { Finish(reason); }, Qt::QueuedConnection);
   });
 }
 

@@ -22,11 +22,8 @@ constexpr int PeerTimeoutMs = 5000;
 
 QString TSingleInstance::SocketPath(const QString& programDir) {
   const QByteArray key = QDir(programDir).canonicalPath().toUtf8();
-  const QString hash =
-      QString::fromLatin1(QCryptographicHash::hash(key.isEmpty() ? programDir.toUtf8() : key,
-                                                   QCryptographicHash::Sha256)
-                              .toHex()
-                              .left(16));
+  const QString hash = QString::fromLatin1(
+      QCryptographicHash::hash(key.isEmpty() ? programDir.toUtf8() : key, QCryptographicHash::Sha256).toHex().left(16));
   // XDG_RUNTIME_DIR is the user's own (mode 0700); Qt makes a private one under /tmp without it.
   QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (dir.isEmpty()) dir = QDir::tempPath();
