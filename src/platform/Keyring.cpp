@@ -39,6 +39,7 @@ constexpr int ProbeTimeoutMs = 3000;
 // The longest wait for any other call but an unlock prompt: a keyring that hangs must not
 // hang the program with it.
 constexpr std::chrono::seconds CallLimit{5};
+constexpr std::chrono::seconds PromptLimit{120};
 
 // Cancels a call that is not over within its limit, or when `stop` is requested. libsecret's
 // blocking calls run a main loop of their own, so the clock runs on a thread of its own.
@@ -118,7 +119,9 @@ public:
     LastError.clear();
     GError* error = nullptr;
     const std::string label = "Mailmoat Pro " + kind + " password for " + account;
-    const TDeadline deadline(CallLimit);
+    // Storing into a locked keyring brings up its unlock prompt (only ever from the window,
+    // when the user saves), so the user gets time to answer it.
+    const TDeadline deadline(PromptLimit);
     const gboolean ok = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
                                                    deadline.Token(), &error, "application", Application, "kind",
                                                    kind.c_str(), "account", account.c_str(), nullptr);
