@@ -181,7 +181,8 @@ std::string UsageText() {
          "  -h, --help   print this text and exit\n"
          "\n"
          "Exit status: 0 when every enabled mailbox was checked, 1 when something could not be\n"
-         "checked, 2 for bad usage. See man mailmoat.\n";
+         "checked, 2 for bad usage, 75 when another copy runs over the same directory (a start\n"
+         "with the window shows that copy's window instead and exits 0). See man mailmoat.\n";
 }
 
 int RunApplication(const std::vector<std::string>& argv) {
@@ -239,7 +240,7 @@ int RunApplication(const std::vector<std::string>& argv) {
     config.TryLog(problem ? TLogClass::All : TLogClass::Normal, (problem ? "! " : "@ ") + text);
   });
   config.ConfigDataCreate();
-  if (config.TerminateRequested) return 1;
+  if (config.TerminateRequested) return config.AnotherCopyRuns ? ExitAnotherCopyRuns : 1;
   ras.Attach(config);
   TConsoleCheckView view(stdout, ::isatty(STDOUT_FILENO) != 0);
   ras.SetView(view);

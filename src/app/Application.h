@@ -30,6 +30,10 @@ TRunMode ChooseRunMode(const TProgramOptions& options, bool windowsBuilt,
                        const std::function<const char*(const char*)>& getEnv);
 std::string UsageText();
 
+// The exit status of a start that found another copy of the program running over the same
+// program directory (EX_TEMPFAIL: try again later); a service can count it as success.
+constexpr int ExitAnotherCopyRuns = 75;
+
 // Builds the long-lived objects in order, runs, and returns the exit code.
 int RunApplication(const std::vector<std::string>& argv);
 

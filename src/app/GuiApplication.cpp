@@ -14,7 +14,9 @@
 #include "ui/common/AppContext.h"
 #include "ui/common/HelpWindow.h"
 #include "ui/common/Icons.h"
+#include "ui/common/KeyringUnlock.h"
 #include "ui/common/QtUiHost.h"
+#include "ui/common/SingleInstance.h"
 #include "ui/main/MainCheckView.h"
 #include "ui/main/ProgramWindows.h"
 #include "ui/main/TrayIcon.h"
@@ -52,9 +54,17 @@ int RunWindowed(const TProgramOptions& options, const TAppPaths& paths) {
   TdataRas ras([] { return std::make_unique<TNmcliDialer>(); });
   TConfigData config(paths, ui, ras.Dialer());
   ui.SetErrorSink([&config](const std::string& text) { config.TryLog(TLogClass::All, "! " + text); });
+  // A second start shows the first copy's window and ends. The first listens before anything
+  // else (a start-up box may wait for the user), and only a copy without the window (a
+  // headless check holding the program directory) leaves the second with its box.
+  const QString handOverPath = TSingleInstance::SocketPath(QString::fromStdString(paths.ProgramDir.string()));
+  if (TSingleInstance::HandOver(handOverPath, std::chrono::milliseconds(0))) return 0;
+  TSingleInstance instance;
+  if (!instance.Listen(handOverPath))
+    config.TryLog(TLogClass::All, "! A second start cannot show this window: " + instance.ErrorText().toStdString());
   // The start-up boxes (no profile, a failed upgrade) are real boxes here.
   config.ConfigDataCreate();
-  if (config.TerminateRequested) return 1;
+  if (config.TerminateRequested) return config.AnotherCopyRuns ? ExitAnotherCopyRuns : 1;
   ras.Attach(config);
   TMainCheckView view;
   ras.SetView(view);
@@ -90,10 +100,15 @@ int RunWindowed(const TProgramOptions& options, const TAppPaths& paths) {
   });
   signalPoll.start(200);
 
+  instance.OnShow([&frmMain] { frmMain.RestoreFromTray(); });
+  TKeyringUnlock keyringUnlock(config);
+
   // A quick start shows the window for a moment and goes to the tray (ToolTray is on); the
   // automatic-check timer starts its check at the first tick, and the end of that run closes
   // the window.
   frmMain.show();
+  // Passwords the locked keyring kept back are asked for with the window up.
+  QTimer::singleShot(0, &frmMain, [&keyringUnlock] { keyringUnlock.Start(); });
   // A first start: the wizard, when wanted, opens over the window once it shows.
   if (!quick && AskForFirstSetup(config)) QTimer::singleShot(0, &frmMain, [&frmMain] { frmMain.OpenSetupWizard(); });
   const int code = QApplication::exec();

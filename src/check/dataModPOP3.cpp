@@ -260,6 +260,17 @@ bool TdataPOP3::Redial() {
 void TdataPOP3::CheckOneProfile(std::size_t index) {
   Profile = Config.Profiles[index];
   ProfileIndex = static_cast<int>(index);
+  // The keyring may have been unlocked since start-up; an empty password is never sent.
+  if (Config.UnreadPassword(Profile)) {
+    Config.RereadKeyringPasswords();
+    Profile = Config.Profiles[index];
+  }
+  if (const std::optional<std::string> unread = Config.UnreadPassword(Profile)) {
+    Config.Log(TLogClass::All, "! Password for " + Profile.Name + " could not be read from the keyring: " + *unread);
+    SetPOPStatus("Password not read - see log file");
+    NoteFailure("its password could not be read from the keyring: " + *unread);
+    return;
+  }
   const int port = Profile.Port != 0 ? Profile.Port : DefaultPort;
   Host = Profile.Server + ":" + std::to_string(port);
   View.SetPanelText(TStatusPanel::Results, "Checking " + Profile.Name + "...");

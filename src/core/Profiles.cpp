@@ -78,6 +78,7 @@ bool TConfigData::LoadProfiles() {
     ReportDamagedStore(file, stored, Profiles.size(), leftover, TFileAccess::OwnerOnly);
   }
   NumProfiles = static_cast<std::int32_t>(Profiles.size());
+  std::erase_if(UnreadPasswords, [](const auto& unread) { return unread.first.first == "pop3"; });
   if (KeyringPasswords) {
     KeyringUsed = true;
     for (ProfileRecord& profile : Profiles) {

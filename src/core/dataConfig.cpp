@@ -125,8 +125,9 @@ void TConfigData::CheckSingleInstance() {
     acquired = true;
   }
   if (!acquired) {
-    Ui.MessageBox(TMsgKind::Information, AlreadyRunningText, mbOK);
     TerminateRequested = true;
+    AnotherCopyRuns = true;
+    Ui.MessageBox(TMsgKind::Information, AlreadyRunningText, mbOK);
   }
 }
 
@@ -166,16 +167,18 @@ void TConfigData::DecideDialUp() {
 }
 
 void TConfigData::LoadSettings() {
+  std::erase_if(UnreadPasswords, [](const auto& unread) { return unread.first.first == "smtp"; });
   try {
     const TIniFile ini = TIniFile::Load(Paths.SettingsFile());
     static_cast<TSettings&>(*this) = ReadSettings(ini);
     if (KeyringPasswords) {
       KeyringUsed = true;
       if (Requeue.SMTPPassword.empty() && !Requeue.SMTPLogin.empty()) {
+        // Read as off while the file held no password to log in with.
+        SmtpAuthStored = ini.ReadBool("Requeue", "SMTPAuth", false);
         if (auto secret = PasswordFromKeyring("smtp", SmtpKeyringAccount(Requeue), "the SMTP server")) {
           Requeue.SMTPPassword = *secret;
-          // Read as off while the file held no password to log in with.
-          Requeue.SMTPAuth = ini.ReadBool("Requeue", "SMTPAuth", false);
+          Requeue.SMTPAuth = SmtpAuthStored;
         }
       }
     }

@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <memory>
 #include <string>
@@ -91,9 +92,22 @@ public:
   // LoadProfiles and LoadSettings fill empty password fields from the keyring while the
   // setting is on. A secret is found by its kind ("pop3", "smtp") and the account
   // "LOGIN@SERVER", so renaming a profile keeps its password; one whose server or log-in
-  // changed is stored anew and the old secret removed.
+  // changed is stored anew and the old secret removed. The keyring is never unlocked here
+  // (no prompt before the window shows, none at all in a headless run): a password it cannot
+  // give stays empty, its reason kept for UnreadPassword.
   bool LoadProfiles();
   void SaveProfiles();
+
+  // Why the password of `profile` is not in memory though the keyring should hold it, or
+  // nothing when it is there (or was never in the keyring). A check skips such a profile
+  // instead of logging in with an empty password.
+  std::optional<std::string> UnreadPassword(const ProfileRecord& profile) const;
+  bool PasswordsUnread() const { return !UnreadPasswords.empty(); }
+  // Asks the keyring again, without prompting, for the passwords it could not give, and fills
+  // them in; returns whether some are still unread.
+  bool RereadKeyringPasswords();
+  // Tells the user, once, which passwords stay unread and why.
+  void ReportUnreadPasswords();
 
   // Valid addresses ("validaddr.dat", upgraded from "GoodAddr.txt"). A missing file leaves
   // ValidAddresses as it is; an empty list deletes the file. Throw EInOutError.
@@ -205,6 +219,8 @@ public:
 
   // Set when the program must end after start-up instead of entering normal operation.
   bool TerminateRequested = false;
+  // Set with TerminateRequested when another copy holds the program directory.
+  bool AnotherCopyRuns = false;
   // Set when start-up found no profile and said so in its box: nothing has been set up yet.
   // A profiles file that could not be read is not this case.
   bool NotSetUp = false;
@@ -231,6 +247,11 @@ private:
   std::optional<std::string> PasswordFromKeyring(const std::string& kind, const std::string& account,
                                                  const std::string& owner);
   void KeyringFailed(const std::string& text);
+
+  // Passwords the keyring holds but did not give: (kind, account) to the reason.
+  std::map<std::pair<std::string, std::string>, std::string> UnreadPasswords;
+  // The SMTPAuth of the settings file, for an SMTP password read from the keyring later.
+  bool SmtpAuthStored = false;
 
   TInstanceLock InstanceLock;
   // The keyring was used in this run (the setting was on at some point): unticking then

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@ namespace mailmoat {
 // A store of secrets outside the program's files: the desktop keyring. Each secret is found
 // by the program's name, its kind ("pop3", "smtp") and an account text chosen by the caller.
 // Every call fails quietly: it returns false or nothing and leaves the reason in LastError.
+// No call but Unlock ever brings up an unlock prompt, and every call has a time limit: a
+// keyring that does not answer fails the call like any other fault.
 class TKeyring {
 public:
   virtual ~TKeyring() = default;
@@ -18,14 +22,24 @@ public:
   virtual bool Available() = 0;
   // Stores `secret` under kind and account, replacing one stored before.
   virtual bool Store(const std::string& kind, const std::string& account, const std::string& secret) = 0;
-  // The secret under kind and account; nothing when there is none or the keyring failed.
+  // The secret under kind and account; nothing when there is none or the keyring failed. A
+  // secret in a locked keyring is a failure ("the keyring is locked"): it is not unlocked.
   virtual std::optional<std::string> Lookup(const std::string& kind, const std::string& account) = 0;
   // Removes the secret under kind and account; true also when there was none.
   virtual bool Clear(const std::string& kind, const std::string& account) = 0;
   // The accounts of every secret of `kind` the program has stored.
   virtual std::vector<std::string> Accounts(const std::string& kind) = 0;
+  // Unlocks what holds the program's locked secrets, which brings up the desktop's unlock
+  // prompt, and waits for the user's answer up to `limit` or until `stop` is requested (the
+  // prompt is then withdrawn). Returns an empty text when the secrets can be read now, else
+  // why not. Touches no state of the object, so it may run on a thread of its own while other
+  // calls run; call Available() first.
+  virtual std::string Unlock(std::chrono::seconds limit, std::stop_token stop) = 0;
   std::string LastError;
 };
+
+// The reason Lookup gives for a secret in a locked keyring.
+inline constexpr const char* KeyringLockedText = "the keyring is locked";
 
 // The Secret Service (org.freedesktop.secrets) on the session bus, through libsecret. Secrets
 // carry the attributes application=mailmoat, kind and account, so `secret-tool lookup

@@ -58,6 +58,6 @@ grep -q '^\[ --- Mailmoat Window Settings --- \]'$'\r$' "$top/dump.txt" || fail 
 
 # A second copy: hold the lock the way a running copy does.
 flock "$top/x/mailmoat.lock" "$mailmoat" --home "$top/x" quick >/dev/null 2>"$top/err"; rc=$?
-[ $rc -eq 1 ] || fail "second copy gave exit code $rc"
+[ $rc -eq 75 ] || fail "second copy gave exit code $rc, not 75"
 grep -q 'already running' "$top/err" || fail "second copy did not say why: $(cat "$top/err")"
 echo "PASS"

@@ -1,10 +1,16 @@
 // The passwords in the desktop keyring, against gnome-keyring's secret service on a private
 // session bus, and without any bus.
+#include "check/dataModPOP3.h"
+#include "check/dataModRAS.h"
 #include "core/BlockCipher.h"
 #include "core/PreferencesModel.h"
 #include "core/Profiles.h"
+#include "integration/DovecotServer.h"
 #include "integration/KeyringSession.h"
 #include "support/ConfigFixture.h"
+#include "support/FakeDialer.h"
+#include "support/FakeNotifier.h"
+#include "support/RecordingCheckView.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +28,12 @@ ProfileRecord Profile(const std::string& name, const std::string& server, const 
   p.Login = "joe";
   p.Password = password;
   return p;
+}
+
+// One session for the test program: GLib keeps its first session bus to the end.
+test::TKeyringSession& Session() {
+  static test::TKeyringSession session;
+  return session;
 }
 
 class KeyringPasswordsTest : public test::ConfigFixture {
@@ -63,8 +75,7 @@ protected:
 };
 
 TEST_F(KeyringPasswordsTest, TickMovesPasswordsIntoTheKeyringAndBackAndFollowsTheProfiles) {
-  static test::TKeyringSession session;
-  if (!session.Running) GTEST_SKIP() << "dbus-daemon or gnome-keyring-daemon not usable";
+  if (!Session().Running) GTEST_SKIP() << "dbus-daemon or gnome-keyring-daemon not usable";
   SetUpHome();
 
   ASSERT_TRUE(SaveWithTick(true));
@@ -137,6 +148,68 @@ TEST_F(KeyringPasswordsTest, WithoutAKeyringThePasswordsStayInTheFilesAndTheUser
   EXPECT_EQ(loaded.Requeue.SMTPPassword, "smtp-secret");
   EXPECT_TRUE(Ui.Boxes.empty());
   if (!saved.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+}
+
+// A check as the headless program runs it, right after start-up, over a mailbox of Dovecot's
+// whose password the keyring holds. A locked keyring is not unlocked (no prompt), and without
+// any bus there is no keyring: either way the mailbox is skipped, said in the log and counted
+// as failed, and no log-in with an empty password reaches the server.
+TEST_F(KeyringPasswordsTest, APasswordTheKeyringCannotGiveSkipsTheMailboxInsteadOfAnEmptyLogin) {
+  if (!Session().Running) GTEST_SKIP() << "dbus-daemon or gnome-keyring-daemon not usable";
+  if (!test::TDovecotServer::Available()) GTEST_SKIP() << "Dovecot is not installed";
+  test::TDovecotServer server;
+  ASSERT_TRUE(server.StartPlain()) << server.Log();
+  TConfigData& c = Start();
+  ProfileRecord home = Profile("Home", "127.0.0.1", "secret");
+  home.Port = static_cast<std::uint16_t>(server.PlainPort);
+  c.Profiles = {home};
+  c.SaveProfiles();
+  ASSERT_TRUE(SaveWithTick(true));
+  ASSERT_EQ(test::TKeyringSession::Lookup("pop3", "joe@127.0.0.1"), "secret");
+  Ui.Boxes.clear();  // the first start's "not set up yet"
+
+  const auto check = [this] {
+    TdataRas ras(std::make_unique<test::TFakeDialer>());
+    TConfigData& config = Start();
+    config.UseRas = false;
+    ras.Attach(config);
+    test::TRecordingCheckView view;
+    test::TCountingNotifier notifier;
+    TdataPOP3 engine(config, ras, view, notifier);
+    engine.CheckMailboxes(false);
+    return engine.ProfileFailures();
+  };
+  // Unlocked, the password comes from the keyring and the log-in succeeds.
+  EXPECT_TRUE(check().empty()) << Log();
+  ASSERT_NE(server.Log().find("user=<joe>"), std::string::npos) << server.Log();
+  const std::size_t loginsBefore = server.Log().size();
+
+  const std::string locked = test::CommandOutput(
+      "dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets "
+      "org.freedesktop.Secret.Service.Lock array:objpath:/org/freedesktop/secrets/collection/login 2>&1");
+  ASSERT_NE(locked.find("collection/login"), std::string::npos) << locked;
+  ClearLog();
+  std::vector<TProfileFailure> failures = check();
+  ASSERT_EQ(failures.size(), 1u) << Log();
+  EXPECT_EQ(failures[0].Profile, "Home");
+  EXPECT_NE(failures[0].Error.find("the keyring is locked"), std::string::npos) << failures[0].Error;
+  EXPECT_TRUE(Logged("! Password for Home could not be read from the keyring: the keyring is locked")) << Log();
+
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string saved = bus ? bus : "";
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  ClearLog();
+  failures = check();
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+  ASSERT_EQ(failures.size(), 1u) << Log();
+  EXPECT_TRUE(
+      Logged("! Password for Home could not be read from the keyring: there is no desktop session bus "
+             "(DBUS_SESSION_BUS_ADDRESS is not set)"))
+      << Log();
+  // No box stopped either run, and Dovecot saw no log-in after the lock.
+  EXPECT_TRUE(Ui.Boxes.empty()) << Ui.Boxes[0].Text;
+  EXPECT_EQ(server.Log().find("user=<joe>", loginsBefore), std::string::npos) << server.Log().substr(loginsBefore);
+  EXPECT_EQ(server.Log().find("auth failed", loginsBefore), std::string::npos) << server.Log().substr(loginsBefore);
 }
 
 }  // namespace

@@ -100,6 +100,11 @@ hardening-check --nocfprotection "$root/usr/bin/mailmoat" >"$top/hardening" 2>&1
   fail "hardening-check: $(cat "$top/hardening")"
 grep -qx 'ExecStart=/usr/bin/mailmoat --headless quick eat' "$root/usr/lib/systemd/user/mailmoat-check.service" ||
   fail "service: $(cat "$root/usr/lib/systemd/user/mailmoat-check.service")"
+# A run that finds the window's copy is no failure, and a hung run ends before the next.
+grep -qx 'SuccessExitStatus=75' "$root/usr/lib/systemd/user/mailmoat-check.service" ||
+  fail "service without SuccessExitStatus=75: $(cat "$root/usr/lib/systemd/user/mailmoat-check.service")"
+grep -qE '^TimeoutStartSec=[1-9]' "$root/usr/lib/systemd/user/mailmoat-check.service" ||
+  fail "service without TimeoutStartSec: $(cat "$root/usr/lib/systemd/user/mailmoat-check.service")"
 # The packaged program's window, on an X server of its own: its class names the launcher, the
 # process is called mailmoat, and the title names the program once. A home with a mailbox
 # set up opens on the main window rather than on the first-start box.

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Starting the program again while its window runs, on an X server of its own: the second
+# start shows the first copy's window (out of the tray: here, with no tray, minimised) and
+# exits 0 without a box; a headless second copy exits 75. Skipped (77) without Xvfb.
+set -u
+build=$1
+mailmoat=$build/src/mailmoat
+setup=$build/tools/mailmoat_demo_setup
+command -v Xvfb >/dev/null && command -v xwininfo >/dev/null || { echo "SKIP: Xvfb or xwininfo missing"; exit 77; }
+fail() { echo "FAIL: $*"; exit 1; }
+top=$(mktemp -d)
+Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$top/display" 2>/dev/null &
+xvfb=$!
+trap 'kill "$first" "$xvfb" 2>/dev/null; rm -rf "$top"' EXIT
+first=
+for _ in $(seq 50); do [ -s "$top/display" ] && break; sleep 0.1; done
+[ -s "$top/display" ] || fail "Xvfb did not start"
+mkdir -m 700 "$top/run"
+export DISPLAY=:$(cat "$top/display") QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$top/run MAILMOAT_HOME=
+"$setup" "$top/home" 1 pat demo-password >/dev/null || fail "demo set-up"
+# Started for the tray, the window hides at once.
+printf '[Config]\nToolTray=1\n' >>"$top/home/Mailmoat.ini"
+
+# The map state of the main window: IsViewable when shown, IsUnMapped when hidden away.
+state() { xwininfo -root -tree | grep -o '0x[0-9a-f]* "[^"]*Mailmoat[^"]*"' | head -1 |
+  cut -d' ' -f1 | xargs -r -I{} xwininfo -id {} | sed -n 's/^ *Map State: //p'; }
+
+"$mailmoat" --home "$top/home" >"$top/first" 2>&1 &
+first=$!
+for _ in $(seq 100); do [ "$(state)" = IsUnMapped ] && break; sleep 0.1; done
+[ "$(state)" = IsUnMapped ] || fail "the first window did not go to the tray: state '$(state)' $(cat "$top/first")"
+
+timeout 20 "$mailmoat" --home "$top/home" >"$top/second" 2>&1; rc=$?
+[ $rc -eq 0 ] || fail "the second start gave exit code $rc: $(cat "$top/second")"
+grep -q 'already running' "$top/second" && fail "the second start showed the box"
+for _ in $(seq 50); do [ "$(state)" = IsViewable ] && break; sleep 0.1; done
+[ "$(state)" = IsViewable ] || fail "the first window was not shown: state '$(state)'"
+kill -0 "$first" || fail "the first copy ended"
+
+timeout 20 "$mailmoat" --home "$top/home" --headless quick >"$top/third" 2>&1; rc=$?
+[ $rc -eq 75 ] || fail "a headless second copy gave exit code $rc, not 75: $(cat "$top/third")"
+grep -q 'already running' "$top/third" || fail "the headless copy did not say why: $(cat "$top/third")"
+echo PASS
