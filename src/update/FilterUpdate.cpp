@@ -1,9 +1,9 @@
 #include "update/FilterUpdate.h"
 
-#include "MailmoatVersion.h"
 #include "core/FileCompress.h"
 #include "core/RuleFiles.h"
 #include "core/UiHost.h"
+#include "core/WebAddresses.h"
 #include "core/dataConfig.h"
 #include "mail/SocketErrors.h"
 #include "mail/TmsHTTPClient.h"
@@ -18,6 +18,8 @@ namespace mailmoat {
 namespace {
 
 constexpr const char* NotRulesText = "The downloaded update is not a filter rules file: ";
+constexpr const char* NoUpdateAddressText =
+    "No address is set for filter rule updates: enter one under Preferences, Misc, Advanced";
 constexpr const char* UnchangedText = "\r\nYour filter rules were not changed.";
 
 // The expanded update and rules of the older file-to-file way; the expansion now happens in
@@ -47,14 +49,15 @@ std::string CountsText(const TRuleMergeCounts& counts) {
 }  // namespace
 
 std::string FilterUpdateURL(const TConfigData& config) {
-  return config.UpdateURL.empty() ? std::string(MAILMOAT_URL_UPDATE) : config.UpdateURL;
+  return config.UpdateURL.empty() ? BuiltWebAddresses().Update : config.UpdateURL;
 }
 
 void SetUpUpdateClient(TmsHTTPClient& http, const TConfigData& config) {
   const TUpdateProxySettings& proxy = config.UpdateProxy;
   // An empty server means a direct connection; "host:" alone would still count as a proxy.
   http.SetProxy(proxy.Server.empty() ? std::string() : proxy.Server + ":" + std::to_string(proxy.Port));
-  http.SetURL(FilterUpdateURL(config));
+  // The version check sets its own address on the same client.
+  if (const std::string url = FilterUpdateURL(config); !url.empty()) http.SetURL(url);
   http.UserAgent = std::string(FilterUpdateUserAgent);
   http.Authorization = false;
   http.ProxyUserName = proxy.UserName;
@@ -141,6 +144,10 @@ void TFilterUpdate::Fail(const std::string& logLine, const std::string& text) {
 
 TFilterUpdateResult TFilterUpdate::Run() {
   if (FBusy) return TFilterUpdateResult::Failed;
+  if (FilterUpdateURL(Config).empty()) {
+    Fail("Filter update: no address is set", NoUpdateAddressText);
+    return TFilterUpdateResult::Failed;
+  }
   FBusy = true;
   AbortFlag = false;
   Counts = {};

@@ -25,7 +25,7 @@ constexpr std::string_view RulesBackupFileName = "mmtrules.bak";
 constexpr std::int64_t MaxUpdateFileSize = 4 * 1024 * 1024;
 
 // The address the update is fetched from: the UpdateURL setting, or the address the program
-// was built with when the setting is empty.
+// was built with when the setting is empty; empty when there is neither.
 std::string FilterUpdateURL(const TConfigData& config);
 
 // Prepares `http` for the update download from the settings: address, user agent, the extra

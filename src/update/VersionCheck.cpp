@@ -2,6 +2,7 @@
 
 #include "MailmoatVersion.h"
 #include "core/UiHost.h"
+#include "core/WebAddresses.h"
 #include "core/dataConfig.h"
 #include "mail/SocketErrors.h"
 #include "mail/TmsHTTPClient.h"
@@ -70,7 +71,7 @@ std::optional<TVersionInfo> ParseVersionInfo(std::string_view text) {
     }
   }
   if (!haveVersion) return std::nullopt;
-  if (info.DownloadPage.empty()) info.DownloadPage = MAILMOAT_URL_PRODUCT;
+  if (info.DownloadPage.empty()) info.DownloadPage = BuiltWebAddresses().Product;
   return info;
 }
 
@@ -85,12 +86,19 @@ bool IsNewerVersion(const std::vector<int>& candidate, const std::vector<int>& o
 }
 
 std::string VersionCheckURL(const TConfigData& config) {
-  return config.VersionURL.empty() ? std::string(MAILMOAT_URL_VERSION) : config.VersionURL;
+  return config.VersionURL.empty() ? BuiltWebAddresses().Version : config.VersionURL;
 }
 
 TVersionCheckResult RunVersionCheck(TConfigData& config, TUiHost& ui) {
   const std::vector<int> own = ParseVersion(MAILMOAT_VERSION).value_or(std::vector<int>{});
   const std::string url = VersionCheckURL(config);
+  if (url.empty()) {
+    config.TryLog(TLogClass::Normal, "! Version check: no address is set");
+    ui.MessageBox(TMsgKind::Error,
+                  "No address is set for the version check: enter one under Preferences, Misc, Advanced", mbOK, 0,
+                  Caption);
+    return TVersionCheckResult::NoAddress;
+  }
   bool requestSent = false;
   std::string tooLarge;
   int status = 0;
@@ -169,6 +177,14 @@ TVersionCheckResult RunVersionCheck(TConfigData& config, TUiHost& ui) {
     return TVersionCheckResult::Current;
   }
   config.TryLog(TLogClass::Normal, "@ Version check: version " + VersionText(info->Version) + " is available");
+  if (info->DownloadPage.empty()) {
+    // No page to offer: the news alone.
+    ui.MessageBox(TMsgKind::Information,
+                  "A new version of Mailmoat Pro is available: " + VersionText(info->Version) + " (you have " +
+                      VersionText(own) + ").",
+                  mbOK, 0, Caption);
+    return TVersionCheckResult::Newer;
+  }
   if (ui.MessageBox(TMsgKind::Confirmation,
                     "A new version of Mailmoat Pro is available: " + VersionText(info->Version) + " (you have " +
                         VersionText(own) + ").\r\nDo you want to open its download page?",

@@ -4,6 +4,7 @@
 #include "core/RuleFiles.h"
 #include "core/StoreTestSupport.h"
 #include "mail/TmsHTTPClient.h"
+#include "support/WebAddresses.h"
 
 #include <gtest/gtest.h>
 
@@ -127,12 +128,34 @@ TEST_F(FilterUpdateTest, ADownloadThatIsNoRulesFileChangesNothing) {
   EXPECT_FALSE(std::filesystem::exists(RulesFile()));
 }
 
+TEST_F(FilterUpdateTest, WithoutAnAddressTheUpdateSaysWhereToSetOne) {
+  InstallRules({Rule(1, "Casino", "casino")});
+  const std::string before = ReadWholeFile(RulesFile());
+  StartUp(LogLevel::Normal);
+  TFilterUpdate update(*Config);
+  EXPECT_EQ(update.Run(), TFilterUpdateResult::Failed);
+  ASSERT_EQ(Ui.Boxes.size(), 1u);
+  EXPECT_EQ(Ui.Boxes[0].Kind, TMsgKind::Error);
+  EXPECT_EQ(Ui.Boxes[0].Text, "No address is set for filter rule updates: enter one under Preferences, Misc, Advanced");
+  EXPECT_TRUE(Logged("! Filter update: no address is set"));
+  EXPECT_EQ(ReadWholeFile(RulesFile()), before);
+  EXPECT_FALSE(update.Busy());
+  // The user's own address comes before the build's, set or not.
+  Config->UpdateURL = "https://rules.example.org/MMTFILTERS.UPD";
+  EXPECT_EQ(FilterUpdateURL(*Config), "https://rules.example.org/MMTFILTERS.UPD");
+  const test::TBuiltWebAddresses site(test::SiteAddresses());
+  EXPECT_EQ(FilterUpdateURL(*Config), "https://rules.example.org/MMTFILTERS.UPD");
+  Config->UpdateURL.clear();
+  EXPECT_EQ(FilterUpdateURL(*Config), "https://mailmoat.test/MMTFILTERS.UPD");
+}
+
 TEST_F(FilterUpdateTest, ProxyCredentialsGoOutOnlyWithAUserName) {
   StartUp();
   TmsHTTPClient http;
   Config->UpdateProxy = {"proxy.lan", "", "", 3128};
+  const test::TBuiltWebAddresses site(test::SiteAddresses());
   SetUpUpdateClient(http, *Config);
-  EXPECT_EQ(http.URL(), "https://mailmoat.example.org/apps/MMTFILTERS.UPD");
+  EXPECT_EQ(http.URL(), "https://mailmoat.test/MMTFILTERS.UPD");
   EXPECT_EQ(http.Proxy() + ":" + std::to_string(http.ProxyPort), "proxy.lan:3128");
   EXPECT_FALSE(http.ProxyAuthorization);
   Config->UpdateURL = "http://rules.example.net/apps/MMTFILTERS.UPD";
