@@ -6,7 +6,7 @@
 #include "core/WebAddresses.h"
 #include "core/dataConfig.h"
 #include "mail/SocketErrors.h"
-#include "mail/TmsHTTPClient.h"
+#include "mail/HttpDownload.h"
 #include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 
@@ -52,19 +52,17 @@ std::string FilterUpdateURL(const TConfigData& config) {
   return config.UpdateURL.empty() ? BuiltWebAddresses().Update : config.UpdateURL;
 }
 
-void SetUpUpdateClient(TmsHTTPClient& http, const TConfigData& config) {
+void SetUpUpdateClient(THttpDownload& http, const TConfigData& config) {
   const TUpdateProxySettings& proxy = config.UpdateProxy;
-  // An empty server means a direct connection; "host:" alone would still count as a proxy.
-  http.SetProxy(proxy.Server.empty() ? std::string() : proxy.Server + ":" + std::to_string(proxy.Port));
-  // The version check sets its own address on the same client.
-  if (const std::string url = FilterUpdateURL(config); !url.empty()) http.SetURL(url);
+  // An empty server leaves the choice to the environment's proxy settings.
+  http.Proxy = proxy.Server.empty() ? std::string() : proxy.Server + ":" + std::to_string(proxy.Port);
+  http.URL = FilterUpdateURL(config);
   http.UserAgent = std::string(FilterUpdateUserAgent);
-  http.Authorization = false;
-  http.ProxyUserName = proxy.UserName;
-  http.ProxyPassword = proxy.Password;
   // A proxy that wants a login refuses the request without it; without a user name there
   // is nothing to send.
-  http.ProxyAuthorization = !proxy.Server.empty() && !proxy.UserName.empty();
+  const bool login = !proxy.Server.empty() && !proxy.UserName.empty();
+  http.ProxyUserName = login ? proxy.UserName : std::string();
+  http.ProxyPassword = login ? proxy.Password : std::string();
   http.TlsCaFile = config.TlsCaFile;
 }
 
@@ -155,10 +153,9 @@ TFilterUpdateResult TFilterUpdate::Run() {
   Status("Connecting to server...");
   TFilterUpdateResult result = TFilterUpdateResult::Failed;
   try {
-    TmsHTTPClient http;
+    THttpDownload http;
     SetUpUpdateClient(http, Config);
-    // The waits run in slices and let window messages run, so Abort can be pressed.
-    http.Blocking = false;
+    // Window messages run all through the download, so Abort can be pressed.
     http.ProcessMessages = [this] { Ui.ProcessMessages(); };
     http.OnConnected = [this] { Status("Connected...retrieving update..."); };
     http.OnDisconnected = [this] { Status("Connection closed...checking update..."); };
@@ -187,7 +184,7 @@ TFilterUpdateResult TFilterUpdate::Run() {
     if (status == 200) {
       result = Process(http.ResponseBody);
     } else if (status == 404) {
-      Config.TryWriteLog("! Filter update: " + http.URL() + " not found (404)");
+      Config.TryWriteLog("! Filter update: " + http.URL + " not found (404)");
       Ui.MessageBox(TMsgKind::Error, "Error: unable to locate update on server.", mbOK);
     } else {
       const std::string text = "HTTP Server returned error code: " + std::to_string(status);

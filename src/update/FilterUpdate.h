@@ -12,7 +12,7 @@
 namespace mailmoat {
 
 class TConfigData;
-class TmsHTTPClient;
+class THttpDownload;
 class TUiHost;
 
 constexpr std::string_view FilterUpdateUserAgent = "Mailmoat Pro Filter Update";
@@ -29,10 +29,9 @@ constexpr std::int64_t MaxUpdateFileSize = 4 * 1024 * 1024;
 std::string FilterUpdateURL(const TConfigData& config);
 
 // Prepares `http` for the update download from the settings: address, user agent, the extra
-// certificate authority file, and the proxy of section "UpdateProxy" (none when its server is
-// empty). Proxy credentials are sent only when a proxy user name is set. Throws
-// EmsError("Invalid URL") for an unusable address.
-void SetUpUpdateClient(TmsHTTPClient& http, const TConfigData& config);
+// certificate authority file, and the proxy of section "UpdateProxy" (the environment's when
+// its server is empty). Proxy credentials are sent only when a proxy user name is set.
+void SetUpUpdateClient(THttpDownload& http, const TConfigData& config);
 
 // Why `body` cannot be a system rules file (a compressed container of whole 612-byte rule
 // records, at least one), as a sentence for the user; empty when it can. On success the

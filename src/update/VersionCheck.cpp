@@ -5,7 +5,7 @@
 #include "core/WebAddresses.h"
 #include "core/dataConfig.h"
 #include "mail/SocketErrors.h"
-#include "mail/TmsHTTPClient.h"
+#include "mail/HttpDownload.h"
 #include "update/FilterUpdate.h"
 
 #include <charconv>
@@ -105,24 +105,21 @@ TVersionCheckResult RunVersionCheck(TConfigData& config, TUiHost& ui) {
   std::string body;
   std::string error;
   ui.SetBusyCursor(true);
-  TmsHTTPClient http;
+  THttpDownload http;
   try {
     // The same way out as the filter update: its proxy and certificate authorities.
     SetUpUpdateClient(http, config);
-    http.SetURL(url);
+    http.URL = url;
     http.UserAgent = "Mailmoat Pro Version Check";
-    http.Blocking = false;
     http.ProcessMessages = [&ui] { ui.ProcessMessages(); };
-    http.OnRequestSent = [&requestSent] { requestSent = true; };
     // A version file is a few lines; more than this is some other page, not read to its end.
     http.MaxBodySize = MaxVersionFileSize;
     status = http.Get();
     body = http.ResponseBody;
   } catch (const EmsTooMuchDataError& e) {
     // A body beyond the limit is some other page than the version file, not read to its end.
-    const bool inBody = !http.Headers.empty() && http.Headers.back().empty();
-    if (inBody) {
-      status = 200;
+    if (http.Status > 0) {
+      status = http.Status;
       tooLarge = "it is larger than " + std::to_string(MaxVersionFileSize) + " bytes";
     } else {
       error = e.what();
@@ -130,6 +127,7 @@ TVersionCheckResult RunVersionCheck(TConfigData& config, TUiHost& ui) {
   } catch (const std::exception& e) {
     error = e.what();
   }
+  requestSent = http.RequestSent();
   ui.SetBusyCursor(false);
 
   if (!error.empty()) {

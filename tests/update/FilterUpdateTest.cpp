@@ -3,7 +3,7 @@
 #include "core/FileCompress.h"
 #include "core/RuleFiles.h"
 #include "core/StoreTestSupport.h"
-#include "mail/TmsHTTPClient.h"
+#include "mail/HttpDownload.h"
 #include "support/WebAddresses.h"
 
 #include <gtest/gtest.h>
@@ -151,18 +151,25 @@ TEST_F(FilterUpdateTest, WithoutAnAddressTheUpdateSaysWhereToSetOne) {
 
 TEST_F(FilterUpdateTest, ProxyCredentialsGoOutOnlyWithAUserName) {
   StartUp();
-  TmsHTTPClient http;
+  THttpDownload http;
   Config->UpdateProxy = {"proxy.lan", "", "", 3128};
   const test::TBuiltWebAddresses site(test::SiteAddresses());
   SetUpUpdateClient(http, *Config);
-  EXPECT_EQ(http.URL(), "https://mailmoat.test/MMTFILTERS.UPD");
-  EXPECT_EQ(http.Proxy() + ":" + std::to_string(http.ProxyPort), "proxy.lan:3128");
-  EXPECT_FALSE(http.ProxyAuthorization);
+  EXPECT_EQ(http.URL, "https://mailmoat.test/MMTFILTERS.UPD");
+  EXPECT_EQ(http.Proxy, "proxy.lan:3128");
+  EXPECT_EQ(http.ProxyUserName, "");
   Config->UpdateURL = "http://rules.example.net/apps/MMTFILTERS.UPD";
   Config->UpdateProxy.UserName = "me";
   Config->UpdateProxy.Password = "secret";
   SetUpUpdateClient(http, *Config);
-  EXPECT_NE(http.BuildRequest().find("Proxy-Authorization: Basic bWU6c2VjcmV0\r\n"), std::string::npos);
+  EXPECT_EQ(http.URL, "http://rules.example.net/apps/MMTFILTERS.UPD");
+  EXPECT_EQ(http.ProxyUserName + ":" + http.ProxyPassword, "me:secret");
+  // Without a proxy server of the program's own, the environment decides and no
+  // credentials go anywhere.
+  Config->UpdateProxy.Server.clear();
+  SetUpUpdateClient(http, *Config);
+  EXPECT_EQ(http.Proxy, "");
+  EXPECT_EQ(http.ProxyUserName, "");
 }
 
 }  // namespace
