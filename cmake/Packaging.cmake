@@ -43,6 +43,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/share/systemd/mailmoat-check.timer DESTINATI
 
 # The launcher, the metadata and the icon belong to the windows; the headless build has none.
 if(MAILMOAT_BUILD_GUI)
+  # Only the pages the build has addresses for.
+  set(MAILMOAT_METAINFO_URLS "")
+  if(MAILMOAT_URL_PRODUCT)
+    string(APPEND MAILMOAT_METAINFO_URLS "  <url type=\"homepage\">${MAILMOAT_URL_PRODUCT}</url>\n")
+  endif()
+  if(MAILMOAT_URL_FAQ)
+    string(APPEND MAILMOAT_METAINFO_URLS "  <url type=\"faq\">${MAILMOAT_URL_FAQ}</url>\n")
+  endif()
   configure_file(${PROJECT_SOURCE_DIR}/share/metainfo/org.example.mailmoat.metainfo.xml.in
     ${generated}/metainfo/org.example.mailmoat.metainfo.xml @ONLY)
   install(FILES ${generated}/metainfo/org.example.mailmoat.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -71,7 +79,9 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Mailmoat Pro developers")
 set(CPACK_PACKAGE_CONTACT ${MAILMOAT_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "spam filter that cleans POP3 mailboxes before download")
-set(CPACK_PACKAGE_HOMEPAGE_URL ${MAILMOAT_URL_PRODUCT})
+if(MAILMOAT_URL_PRODUCT)
+  set(CPACK_PACKAGE_HOMEPAGE_URL ${MAILMOAT_URL_PRODUCT})
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)

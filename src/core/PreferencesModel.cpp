@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
+#include <string_view>
 
 namespace mailmoat {
 
@@ -21,6 +22,8 @@ namespace {
 constexpr int SpamCopHelpTopic = 240;
 // Set when the program is built, as the maker's web addresses are.
 const char SpamCopDomain[] = "@" MAILMOAT_SPAMCOP_DOMAIN;
+// The reporting service's own submission domain, accepted whatever the build names.
+const char ServiceSpamCopDomain[] = "spam.spamcop.net";
 
 const char FromAddressText[] =
     "The email address you entered for the SpamCop FROM\r\n"
@@ -138,6 +141,8 @@ TSettings StoredSettings(const TConfigData& config, const TPreferences& prefs) {
   s.LogDisp = prefs.LogDisp;
   s.DnsServer = prefs.DnsServer;
   s.TlsCaFile = prefs.TlsCaFile;
+  s.UpdateURL = std::string(TrimText(prefs.UpdateURL));
+  s.VersionURL = std::string(TrimText(prefs.VersionURL));
   s.KeyringPasswords = prefs.KeyringPasswords;
   s.NumProfiles = static_cast<std::int32_t>(config.Profiles.size());
   return s;
@@ -148,13 +153,29 @@ TSettings StoredSettings(const TConfigData& config, const TPreferences& prefs) {
 bool IsSpamCopReportAddress(const std::string& address) {
   const std::string lower = LowerCaseAscii(address);
   const std::string prefix = "submit.";
-  const std::string domain = SpamCopDomain;
-  if (lower.size() <= prefix.size() + domain.size()) return false;
-  if (lower.compare(0, prefix.size(), prefix) != 0) return false;
-  if (lower.compare(lower.size() - domain.size(), domain.size(), domain) != 0) return false;
-  const auto first = lower.begin() + static_cast<std::ptrdiff_t>(prefix.size());
-  const auto last = lower.end() - static_cast<std::ptrdiff_t>(domain.size());
-  return std::all_of(first, last, IsAsciiAlnum);
+  const std::size_t at = lower.find('@');
+  if (at == std::string::npos || at <= prefix.size() || lower.compare(0, prefix.size(), prefix) != 0) return false;
+  if (!std::all_of(lower.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                   lower.begin() + static_cast<std::ptrdiff_t>(at), IsAsciiAlnum))
+    return false;
+  // The service's submission domain or a host under it; a build may name its own domain.
+  const std::string host = lower.substr(at + 1);
+  const auto under = [&host](const std::string& domain) {
+    if (host == domain) return true;
+    if (host.size() <= domain.size() + 1 || !host.ends_with("." + domain)) return false;
+    const std::string labels = host.substr(0, host.size() - domain.size() - 1);
+    std::size_t start = 0;
+    while (start <= labels.size()) {
+      const std::size_t dot = std::min(labels.find('.', start), labels.size());
+      if (dot == start) return false;
+      const auto label = std::string_view(labels).substr(start, dot - start);
+      if (label.front() == '-' || label.back() == '-') return false;
+      if (!std::all_of(label.begin(), label.end(), [](char c) { return IsAsciiAlnum(c) || c == '-'; })) return false;
+      start = dot + 1;
+    }
+    return true;
+  };
+  return under(ServiceSpamCopDomain) || under(LowerCaseAscii(SpamCopDomain + 1));
 }
 
 bool IsSpamCopFromAddress(const std::string& address) {
@@ -237,6 +258,8 @@ TPreferences LoadPreferences(TConfigData& config) {
   p.LogDisp = config.LogDisp;
   p.DnsServer = config.DnsServer;
   p.TlsCaFile = config.TlsCaFile;
+  p.UpdateURL = config.UpdateURL;
+  p.VersionURL = config.VersionURL;
   p.KeyringPasswords = config.KeyringPasswords;
 
   p.DialUpAvailable = config.RasAvailable;
@@ -289,11 +312,13 @@ TPreferences LoadPreferences(TConfigData& config) {
 }
 
 std::optional<TPrefsFault> ValidatePreferences(const TPreferences& prefs) {
+  // An address stored before is not checked again unless edited: a check grown stricter must
+  // not keep every other preference from being saved.
   const std::string report(TrimText(prefs.SpamCopReport));
-  if (!report.empty() && !IsSpamCopReportAddress(report))
+  if (!report.empty() && report != prefs.OpenedSpamCop.ReportAddress && !IsSpamCopReportAddress(report))
     return TPrefsFault{TPrefsPage::SpamCop, TPrefsField::SpamCopReport, ReportAddressText(), SpamCopHelpTopic};
   const std::string from(TrimText(prefs.SpamCopFrom));
-  if (!from.empty() && !IsSpamCopFromAddress(from))
+  if (!from.empty() && from != prefs.OpenedSpamCop.FromAddress && !IsSpamCopFromAddress(from))
     return TPrefsFault{TPrefsPage::SpamCop, TPrefsField::SpamCopFrom, FromAddressText, SpamCopHelpTopic};
   return std::nullopt;
 }

@@ -124,6 +124,9 @@ struct TPreferences {
   int LogDisp = 0;
   std::string DnsServer;
   std::string TlsCaFile;
+  // Empty: the address the program was built with, if any.
+  std::string UpdateURL;
+  std::string VersionURL;
   bool KeyringPasswords = false;
 
   // Any edit since loading; the window sets it, loading clears it.

@@ -1,12 +1,12 @@
 #include "update/FilterUpdate.h"
 
-#include "MailmoatVersion.h"
 #include "core/FileCompress.h"
 #include "core/RuleFiles.h"
 #include "core/UiHost.h"
+#include "core/WebAddresses.h"
 #include "core/dataConfig.h"
 #include "mail/SocketErrors.h"
-#include "mail/TmsHTTPClient.h"
+#include "mail/HttpDownload.h"
 #include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 
@@ -18,6 +18,8 @@ namespace mailmoat {
 namespace {
 
 constexpr const char* NotRulesText = "The downloaded update is not a filter rules file: ";
+constexpr const char* NoUpdateAddressText =
+    "No address is set for filter rule updates: enter one under Preferences, Misc, Advanced";
 constexpr const char* UnchangedText = "\r\nYour filter rules were not changed.";
 
 // The expanded update and rules of the older file-to-file way; the expansion now happens in
@@ -47,21 +49,20 @@ std::string CountsText(const TRuleMergeCounts& counts) {
 }  // namespace
 
 std::string FilterUpdateURL(const TConfigData& config) {
-  return config.UpdateURL.empty() ? std::string(MAILMOAT_URL_UPDATE) : config.UpdateURL;
+  return config.UpdateURL.empty() ? BuiltWebAddresses().Update : config.UpdateURL;
 }
 
-void SetUpUpdateClient(TmsHTTPClient& http, const TConfigData& config) {
+void SetUpUpdateClient(THttpDownload& http, const TConfigData& config) {
   const TUpdateProxySettings& proxy = config.UpdateProxy;
-  // An empty server means a direct connection; "host:" alone would still count as a proxy.
-  http.SetProxy(proxy.Server.empty() ? std::string() : proxy.Server + ":" + std::to_string(proxy.Port));
-  http.SetURL(FilterUpdateURL(config));
+  // An empty server leaves the choice to the environment's proxy settings.
+  http.Proxy = proxy.Server.empty() ? std::string() : proxy.Server + ":" + std::to_string(proxy.Port);
+  http.URL = FilterUpdateURL(config);
   http.UserAgent = std::string(FilterUpdateUserAgent);
-  http.Authorization = false;
-  http.ProxyUserName = proxy.UserName;
-  http.ProxyPassword = proxy.Password;
   // A proxy that wants a login refuses the request without it; without a user name there
   // is nothing to send.
-  http.ProxyAuthorization = !proxy.Server.empty() && !proxy.UserName.empty();
+  const bool login = !proxy.Server.empty() && !proxy.UserName.empty();
+  http.ProxyUserName = login ? proxy.UserName : std::string();
+  http.ProxyPassword = login ? proxy.Password : std::string();
   http.TlsCaFile = config.TlsCaFile;
 }
 
@@ -141,6 +142,10 @@ void TFilterUpdate::Fail(const std::string& logLine, const std::string& text) {
 
 TFilterUpdateResult TFilterUpdate::Run() {
   if (FBusy) return TFilterUpdateResult::Failed;
+  if (FilterUpdateURL(Config).empty()) {
+    Fail("Filter update: no address is set", NoUpdateAddressText);
+    return TFilterUpdateResult::Failed;
+  }
   FBusy = true;
   AbortFlag = false;
   Counts = {};
@@ -148,10 +153,9 @@ TFilterUpdateResult TFilterUpdate::Run() {
   Status("Connecting to server...");
   TFilterUpdateResult result = TFilterUpdateResult::Failed;
   try {
-    TmsHTTPClient http;
+    THttpDownload http;
     SetUpUpdateClient(http, Config);
-    // The waits run in slices and let window messages run, so Abort can be pressed.
-    http.Blocking = false;
+    // Window messages run all through the download, so Abort can be pressed.
     http.ProcessMessages = [this] { Ui.ProcessMessages(); };
     http.OnConnected = [this] { Status("Connected...retrieving update..."); };
     http.OnDisconnected = [this] { Status("Connection closed...checking update..."); };
@@ -180,7 +184,7 @@ TFilterUpdateResult TFilterUpdate::Run() {
     if (status == 200) {
       result = Process(http.ResponseBody);
     } else if (status == 404) {
-      Config.TryWriteLog("! Filter update: " + http.URL() + " not found (404)");
+      Config.TryWriteLog("! Filter update: " + http.URL + " not found (404)");
       Ui.MessageBox(TMsgKind::Error, "Error: unable to locate update on server.", mbOK);
     } else {
       const std::string text = "HTTP Server returned error code: " + std::to_string(status);

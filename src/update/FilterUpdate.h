@@ -12,7 +12,7 @@
 namespace mailmoat {
 
 class TConfigData;
-class TmsHTTPClient;
+class THttpDownload;
 class TUiHost;
 
 constexpr std::string_view FilterUpdateUserAgent = "Mailmoat Pro Filter Update";
@@ -25,14 +25,13 @@ constexpr std::string_view RulesBackupFileName = "mmtrules.bak";
 constexpr std::int64_t MaxUpdateFileSize = 4 * 1024 * 1024;
 
 // The address the update is fetched from: the UpdateURL setting, or the address the program
-// was built with when the setting is empty.
+// was built with when the setting is empty; empty when there is neither.
 std::string FilterUpdateURL(const TConfigData& config);
 
 // Prepares `http` for the update download from the settings: address, user agent, the extra
-// certificate authority file, and the proxy of section "UpdateProxy" (none when its server is
-// empty). Proxy credentials are sent only when a proxy user name is set. Throws
-// EmsError("Invalid URL") for an unusable address.
-void SetUpUpdateClient(TmsHTTPClient& http, const TConfigData& config);
+// certificate authority file, and the proxy of section "UpdateProxy" (the environment's when
+// its server is empty). Proxy credentials are sent only when a proxy user name is set.
+void SetUpUpdateClient(THttpDownload& http, const TConfigData& config);
 
 // Why `body` cannot be a system rules file (a compressed container of whole 612-byte rule
 // records, at least one), as a sentence for the user; empty when it can. On success the

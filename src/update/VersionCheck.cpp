@@ -2,9 +2,10 @@
 
 #include "MailmoatVersion.h"
 #include "core/UiHost.h"
+#include "core/WebAddresses.h"
 #include "core/dataConfig.h"
 #include "mail/SocketErrors.h"
-#include "mail/TmsHTTPClient.h"
+#include "mail/HttpDownload.h"
 #include "update/FilterUpdate.h"
 
 #include <charconv>
@@ -70,7 +71,7 @@ std::optional<TVersionInfo> ParseVersionInfo(std::string_view text) {
     }
   }
   if (!haveVersion) return std::nullopt;
-  if (info.DownloadPage.empty()) info.DownloadPage = MAILMOAT_URL_PRODUCT;
+  if (info.DownloadPage.empty()) info.DownloadPage = BuiltWebAddresses().Product;
   return info;
 }
 
@@ -85,36 +86,40 @@ bool IsNewerVersion(const std::vector<int>& candidate, const std::vector<int>& o
 }
 
 std::string VersionCheckURL(const TConfigData& config) {
-  return config.VersionURL.empty() ? std::string(MAILMOAT_URL_VERSION) : config.VersionURL;
+  return config.VersionURL.empty() ? BuiltWebAddresses().Version : config.VersionURL;
 }
 
 TVersionCheckResult RunVersionCheck(TConfigData& config, TUiHost& ui) {
   const std::vector<int> own = ParseVersion(MAILMOAT_VERSION).value_or(std::vector<int>{});
   const std::string url = VersionCheckURL(config);
+  if (url.empty()) {
+    config.TryLog(TLogClass::Normal, "! Version check: no address is set");
+    ui.MessageBox(TMsgKind::Error,
+                  "No address is set for the version check: enter one under Preferences, Misc, Advanced", mbOK, 0,
+                  Caption);
+    return TVersionCheckResult::NoAddress;
+  }
   bool requestSent = false;
   std::string tooLarge;
   int status = 0;
   std::string body;
   std::string error;
   ui.SetBusyCursor(true);
-  TmsHTTPClient http;
+  THttpDownload http;
   try {
     // The same way out as the filter update: its proxy and certificate authorities.
     SetUpUpdateClient(http, config);
-    http.SetURL(url);
+    http.URL = url;
     http.UserAgent = "Mailmoat Pro Version Check";
-    http.Blocking = false;
     http.ProcessMessages = [&ui] { ui.ProcessMessages(); };
-    http.OnRequestSent = [&requestSent] { requestSent = true; };
     // A version file is a few lines; more than this is some other page, not read to its end.
     http.MaxBodySize = MaxVersionFileSize;
     status = http.Get();
     body = http.ResponseBody;
   } catch (const EmsTooMuchDataError& e) {
     // A body beyond the limit is some other page than the version file, not read to its end.
-    const bool inBody = !http.Headers.empty() && http.Headers.back().empty();
-    if (inBody) {
-      status = 200;
+    if (http.Status > 0) {
+      status = http.Status;
       tooLarge = "it is larger than " + std::to_string(MaxVersionFileSize) + " bytes";
     } else {
       error = e.what();
@@ -122,6 +127,7 @@ TVersionCheckResult RunVersionCheck(TConfigData& config, TUiHost& ui) {
   } catch (const std::exception& e) {
     error = e.what();
   }
+  requestSent = http.RequestSent();
   ui.SetBusyCursor(false);
 
   if (!error.empty()) {
@@ -169,6 +175,14 @@ TVersionCheckResult RunVersionCheck(TConfigData& config, TUiHost& ui) {
     return TVersionCheckResult::Current;
   }
   config.TryLog(TLogClass::Normal, "@ Version check: version " + VersionText(info->Version) + " is available");
+  if (info->DownloadPage.empty()) {
+    // No page to offer: the news alone.
+    ui.MessageBox(TMsgKind::Information,
+                  "A new version of Mailmoat Pro is available: " + VersionText(info->Version) + " (you have " +
+                      VersionText(own) + ").",
+                  mbOK, 0, Caption);
+    return TVersionCheckResult::Newer;
+  }
   if (ui.MessageBox(TMsgKind::Confirmation,
                     "A new version of Mailmoat Pro is available: " + VersionText(info->Version) + " (you have " +
                         VersionText(own) + ").\r\nDo you want to open its download page?",

@@ -34,7 +34,7 @@ bool IsNewerVersion(const std::vector<int>& candidate, const std::vector<int>& o
 // program was built with when the setting is empty.
 std::string VersionCheckURL(const TConfigData& config);
 
-enum class TVersionCheckResult { Newer, Current, Unreachable, ConnectionLost, FileMissing };
+enum class TVersionCheckResult { Newer, Current, Unreachable, ConnectionLost, FileMissing, NoAddress };
 
 // Help | New Version Check: fetches the version information and tells the user what it
 // says. A newer version is offered with its download page, which opens in the browser on

@@ -121,7 +121,7 @@ TEST_F(PreferencesModelTest, AFaultySpamCopAddressWritesNothingAndNamesItsPage) 
   EXPECT_EQ(config.UserRules.size(), 1u);
 
   prefs.SpamCopFrom = "";
-  prefs.SpamCopReport = "submit.ab c@spam.example.net";
+  prefs.SpamCopReport = "submit.ab c@spam.spamcop.net";
   fault = ValidatePreferences(prefs);
   ASSERT_TRUE(fault);
   EXPECT_EQ(fault->Page, TPrefsPage::SpamCop);
@@ -130,10 +130,10 @@ TEST_F(PreferencesModelTest, AFaultySpamCopAddressWritesNothingAndNamesItsPage) 
             "The address you have entered for the SpamCop email\r\n"
             "forwarding address does not appear to be correct. This\r\n"
             "address should be in the format:\r\n\r\n"
-            "submit.xxxxxxxxxxxxxxxx@spam.example.net\r\n\r\n"
-            "The part between submit. and @spam.example.net will vary\r\n"
+            "submit.xxxxxxxxxxxxxxxx@spam.spamcop.net\r\n\r\n"
+            "The part between submit. and @spam.spamcop.net will vary\r\n"
             "for each SpamCop member. Please check your address and\r\nenter it again.");
-  prefs.SpamCopReport = "Submit.X9@SPAM.Example.NET";
+  prefs.SpamCopReport = "Submit.X9@SPAM.SpamCop.NET";
   EXPECT_FALSE(ValidatePreferences(prefs));
 
   // Top-level domains of 2 to 63 letters.
@@ -145,7 +145,37 @@ TEST_F(PreferencesModelTest, AFaultySpamCopAddressWritesNothingAndNamesItsPage) 
   EXPECT_FALSE(IsSpamCopFromAddress("joe@.org"));
   EXPECT_FALSE(IsSpamCopFromAddress("jo@e@example.org"));
   EXPECT_FALSE(IsSpamCopFromAddress("joe@example.o2g"));
-  EXPECT_FALSE(IsSpamCopReportAddress("submit.@spam.example.net"));
+  EXPECT_FALSE(IsSpamCopReportAddress("submit.@spam.spamcop.net"));
+  // The service's submission domain and the hosts under it, in any case; nothing that only
+  // ends like it.
+  for (const char* good : {"submit.X9@spam.spamcop.net", "SUBMIT.abc123@Spam.SpamCop.NET",
+                           "submit.abc@eu.spam.spamcop.net", "submit.abc@a-1.b.spam.spamcop.net"})
+    EXPECT_TRUE(IsSpamCopReportAddress(good)) << good;
+  for (const char* bad :
+       {"submit.abc@spamcop.net", "submit.abc@notspam.spamcop.net", "submit.abc@spam.spamcop.net.evil.org",
+        "submit.abc@.spam.spamcop.net", "submit.abc@a..spam.spamcop.net", "submit.abc@-a.spam.spamcop.net",
+        "submit.a_c@spam.spamcop.net", "submit.abc@spam.spamcop.net@spam.spamcop.net", "report.abc@spam.spamcop.net",
+        "submit.abc@spam.example.net"})
+    EXPECT_FALSE(IsSpamCopReportAddress(bad)) << bad;
+}
+
+TEST_F(PreferencesModelTest, AStoredSpamCopAddressTheCheckNoLongerTakesDoesNotBlockTheSave) {
+  TConfigData& config = SetUpHome();
+  config.SpamCop = {"submit.abc123@spam.example.net", "joe@example"};
+  TPreferences prefs = LoadPreferences(config);
+  prefs.AutoMins = 5;
+  EXPECT_TRUE(SavePreferences(config, prefs, "/usr/bin/mailmoat", Autostart()));
+  EXPECT_EQ(config.AutoMins, 5);
+  EXPECT_TRUE(Ui.Boxes.empty());
+  // Once edited, the address is checked: the real service's domain passes, others are refused.
+  prefs.SpamCopReport = "submit.abc124@spam.example.net";
+  const std::optional<TPrefsFault> fault = ValidatePreferences(prefs);
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(fault->Field, TPrefsField::SpamCopReport);
+  prefs.SpamCopReport = "submit.abc124@spam.spamcop.net";
+  prefs.SpamCopFrom = "joe@example.org";
+  EXPECT_TRUE(SavePreferences(config, prefs, "/usr/bin/mailmoat", Autostart()));
+  EXPECT_EQ(config.SpamCop.ReportAddress, "submit.abc124@spam.spamcop.net");
 }
 
 TEST_F(PreferencesModelTest, DiscardPutsBackProfilesSendersAndRulesAsTheyWere) {

@@ -1,4 +1,5 @@
 #include "support/RecordingUiHost.h"
+#include "support/WebAddresses.h"
 #include "ui/main/frmAboutMmt.h"
 
 #include <QLabel>
@@ -27,8 +28,17 @@ TEST(About, VersionAndBuildTimeTexts) {
   EXPECT_EQ(about.findChild<QLabel*>("lblCompiled")->text().toStdString(), CompiledText(BuildTime()));
   EXPECT_EQ(about.findChild<QPushButton*>("btnOK")->text(), "&OK");
   EXPECT_TRUE(about.findChild<QPushButton*>("btnOK")->isDefault());
+  // The build's default has no web site: no button for it.
+  EXPECT_TRUE(about.findChild<QPushButton*>("btnWebSite")->isHidden());
+}
+
+TEST(About, WebSiteButtonOpensTheBuildsSite) {
+  const test::TBuiltWebAddresses site(test::SiteAddresses());
+  test::TRecordingUiHost ui;
+  TfrmAboutMmt about(ui);
+  EXPECT_FALSE(about.findChild<QPushButton*>("btnWebSite")->isHidden());
   about.findChild<QPushButton*>("btnWebSite")->click();
-  EXPECT_EQ(ui.OpenedUrls, std::vector<std::string>{"https://mailmoat.example.org/"});
+  EXPECT_EQ(ui.OpenedUrls, std::vector<std::string>{"https://mailmoat.test/"});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "integration/TcpRelay.h"
 #include "support/MainWindowFixture.h"
 #include "support/ModalDriver.h"
+#include "support/WebAddresses.h"
 #include "ui/common/ThemeColours.h"
 
 #include <QAction>
@@ -30,6 +31,8 @@ using test::TDovecotServer;
 class MainWindowTest : public test::TMainWindowFixture {};
 
 TEST_F(MainWindowTest, EveryControlHasItsNameAndText) {
+  // A build with a site of its own: every link is there.
+  const test::TBuiltWebAddresses site(test::SiteAddresses());
   Start("[Config]\nUseRas=0\n", false);
   EXPECT_EQ(Main->windowTitle(), "Mailmoat Pro v1.0");
   EXPECT_GE(Main->minimumWidth(), 414);
@@ -192,6 +195,24 @@ TEST_F(MainWindowTest, CtrlQExitsAsCtrlXDoes) {
             (QList<QKeySequence>{QKeySequence("Ctrl+X"), QKeySequence("Ctrl+Q")}));
   QTest::keyClick(Main.get(), Qt::Key_Q, Qt::ControlModifier);
   EXPECT_FALSE(Main->isVisible());
+}
+
+TEST_F(MainWindowTest, WebLinksOpenTheBuildsPagesAndOnlyThose) {
+  const test::TBuiltWebAddresses site({"https://mailmoat.test/", "", "https://mailmoat.test/forum/", "", ""});
+  Start("[Config]\nUseRas=0\n", false);
+  EXPECT_TRUE(Find<QMenu>("mnuOnline")->menuAction()->isVisible());
+  EXPECT_EQ(Main->findChild<QAction*>("mnuOnlineFAQ"), nullptr);
+  Find<QAction>("mnuForums")->trigger();
+  EXPECT_EQ(Ui.OpenedUrls, std::vector<std::string>{"https://mailmoat.test/forum/"});
+}
+
+TEST_F(MainWindowTest, WithoutAddressesTheWebLinksAreHidden) {
+  // The build's default: no site, so no links; the help pages stay.
+  Start("[Config]\nUseRas=0\n", false);
+  EXPECT_FALSE(Find<QMenu>("mnuOnline")->menuAction()->isVisible());
+  EXPECT_TRUE(Find<QMenu>("mnuOnline")->isEmpty());
+  EXPECT_TRUE(Find<QAction>("mnuFAQ")->isVisible());
+  EXPECT_TRUE(Find<QAction>("mnuSupport")->isVisible());
 }
 
 TEST_F(MainWindowTest, WithoutAProfileEveryCheckCommandIsOffUntilThePreferencesAddOne) {

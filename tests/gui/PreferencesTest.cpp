@@ -213,6 +213,32 @@ TEST_F(PreferencesTest, CancelAfterTheSameEditsLeavesEveryFileAndSettingAsItWas)
   EXPECT_EQ(Main->PanelText(TStatusPanel::NextCheck), panel);
 }
 
+TEST_F(PreferencesTest, ARealSpamCopAddressAndUpdateAddressesAreSavedWithTheOtherEdits) {
+  StartWithAProfile();
+  OpenPreferences([this](TfrmWizard& prefs) {
+    prefs.ShowPage(TPrefsPage::SpamCop);
+    QTest::keyClicks(Child<QLineEdit>(&prefs, "edtSpamCopAddr"), " submit.AbC123xyz@spam.spamcop.net ");
+    QTest::keyClicks(Child<QLineEdit>(&prefs, "edtSpamCopFrom"), "joe@example.org");
+    prefs.ShowPage(TPrefsPage::Misc);
+    auto* update = Child<QLineEdit>(&prefs, "edtUpdateURL");
+    auto* version = Child<QLineEdit>(&prefs, "edtVersionURL");
+    // A build without addresses of its own says so in the empty boxes.
+    EXPECT_EQ(update->placeholderText(), "none set");
+    EXPECT_EQ(version->placeholderText(), "none set");
+    QTest::keyClicks(update, "https://rules.example.org/MMTFILTERS.UPD ");
+    QTest::keyClicks(version, "https://rules.example.org/version.txt");
+    Child<QCheckBox>(&prefs, "ckCheckUIDL")->setChecked(!Config->CheckUIDL);
+    const bool uidl = !Config->CheckUIDL;
+    Child<QPushButton>(&prefs, "btnOk")->click();
+    EXPECT_FALSE(prefs.isVisible()) << LastBox();
+    EXPECT_EQ(Config->CheckUIDL, uidl);
+  });
+  EXPECT_EQ(Config->SpamCop.ReportAddress, "submit.AbC123xyz@spam.spamcop.net");
+  EXPECT_EQ(Config->UpdateURL, "https://rules.example.org/MMTFILTERS.UPD");
+  const std::string ini = ReadTextFile(Dir / "Mailmoat.ini");
+  EXPECT_NE(ini.find("VersionURL=https://rules.example.org/version.txt"), std::string::npos) << ini;
+}
+
 TEST_F(PreferencesTest, ValidAddressesStayInOrderAndRefuseADuplicateInAnyCase) {
   Start();
   TfrmWizard prefs(*Config, Ui, Main.get());

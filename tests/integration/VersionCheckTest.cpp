@@ -3,6 +3,7 @@
 #include "integration/EndlessHttpServer.h"
 #include "integration/UpdateServer.h"
 #include "support/ConfigFixture.h"
+#include "support/WebAddresses.h"
 #include "update/VersionCheck.h"
 
 #include <netinet/in.h>
@@ -42,6 +43,30 @@ protected:
   }
   test::TUpdateServer Server;
 };
+
+TEST_F(VersionCheckTest, WithoutAnAddressTheCheckSaysWhereToSetOne) {
+  Config->VersionURL.clear();
+  EXPECT_EQ(RunVersionCheck(*Config, Ui), TVersionCheckResult::NoAddress);
+  ASSERT_EQ(Ui.Boxes.size(), 1u);
+  EXPECT_EQ(Ui.Boxes[0].Kind, TMsgKind::Error);
+  EXPECT_EQ(Ui.Boxes[0].Text, "No address is set for the version check: enter one under Preferences, Misc, Advanced");
+  EXPECT_TRUE(Logged("! Version check: no address is set"));
+  EXPECT_EQ(Server.LogText().find("GET"), std::string::npos) << Server.LogText();
+
+  // A newer version without a download page, in a build without a site: the news alone.
+  Config->VersionURL = Server.URL("/version.txt");
+  Server.ServeFile("version.txt", "version=9.0.0.1\n");
+  EXPECT_EQ(RunVersionCheck(*Config, Ui), TVersionCheckResult::Newer);
+  ASSERT_EQ(Ui.Boxes.size(), 2u);
+  EXPECT_EQ(Ui.Boxes[1].Text, "A new version of Mailmoat Pro is available: 9.0.0.1 (you have 1.0.0.0).");
+  EXPECT_EQ(Ui.Boxes[1].Buttons, mbOK);
+  EXPECT_TRUE(Ui.OpenedUrls.empty());
+  // With a site, its page is offered.
+  const test::TBuiltWebAddresses site(test::SiteAddresses());
+  Ui.SetNextAnswer(mbYes);
+  EXPECT_EQ(RunVersionCheck(*Config, Ui), TVersionCheckResult::Newer);
+  EXPECT_EQ(Ui.OpenedUrls, std::vector<std::string>{"https://mailmoat.test/"});
+}
 
 TEST_F(VersionCheckTest, ANewerVersionIsOfferedWithItsPageAndNothingElseIsDone) {
   Server.ServeFile("version.txt", "version=9.0.0.1\nurl=https://mailmoat.example.org/download/\n");

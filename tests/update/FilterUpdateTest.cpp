@@ -3,7 +3,8 @@
 #include "core/FileCompress.h"
 #include "core/RuleFiles.h"
 #include "core/StoreTestSupport.h"
-#include "mail/TmsHTTPClient.h"
+#include "mail/HttpDownload.h"
+#include "support/WebAddresses.h"
 
 #include <gtest/gtest.h>
 
@@ -127,19 +128,48 @@ TEST_F(FilterUpdateTest, ADownloadThatIsNoRulesFileChangesNothing) {
   EXPECT_FALSE(std::filesystem::exists(RulesFile()));
 }
 
+TEST_F(FilterUpdateTest, WithoutAnAddressTheUpdateSaysWhereToSetOne) {
+  InstallRules({Rule(1, "Casino", "casino")});
+  const std::string before = ReadWholeFile(RulesFile());
+  StartUp(LogLevel::Normal);
+  TFilterUpdate update(*Config);
+  EXPECT_EQ(update.Run(), TFilterUpdateResult::Failed);
+  ASSERT_EQ(Ui.Boxes.size(), 1u);
+  EXPECT_EQ(Ui.Boxes[0].Kind, TMsgKind::Error);
+  EXPECT_EQ(Ui.Boxes[0].Text, "No address is set for filter rule updates: enter one under Preferences, Misc, Advanced");
+  EXPECT_TRUE(Logged("! Filter update: no address is set"));
+  EXPECT_EQ(ReadWholeFile(RulesFile()), before);
+  EXPECT_FALSE(update.Busy());
+  // The user's own address comes before the build's, set or not.
+  Config->UpdateURL = "https://rules.example.org/MMTFILTERS.UPD";
+  EXPECT_EQ(FilterUpdateURL(*Config), "https://rules.example.org/MMTFILTERS.UPD");
+  const test::TBuiltWebAddresses site(test::SiteAddresses());
+  EXPECT_EQ(FilterUpdateURL(*Config), "https://rules.example.org/MMTFILTERS.UPD");
+  Config->UpdateURL.clear();
+  EXPECT_EQ(FilterUpdateURL(*Config), "https://mailmoat.test/MMTFILTERS.UPD");
+}
+
 TEST_F(FilterUpdateTest, ProxyCredentialsGoOutOnlyWithAUserName) {
   StartUp();
-  TmsHTTPClient http;
+  THttpDownload http;
   Config->UpdateProxy = {"proxy.lan", "", "", 3128};
+  const test::TBuiltWebAddresses site(test::SiteAddresses());
   SetUpUpdateClient(http, *Config);
-  EXPECT_EQ(http.URL(), "https://mailmoat.example.org/apps/MMTFILTERS.UPD");
-  EXPECT_EQ(http.Proxy() + ":" + std::to_string(http.ProxyPort), "proxy.lan:3128");
-  EXPECT_FALSE(http.ProxyAuthorization);
+  EXPECT_EQ(http.URL, "https://mailmoat.test/MMTFILTERS.UPD");
+  EXPECT_EQ(http.Proxy, "proxy.lan:3128");
+  EXPECT_EQ(http.ProxyUserName, "");
   Config->UpdateURL = "http://rules.example.net/apps/MMTFILTERS.UPD";
   Config->UpdateProxy.UserName = "me";
   Config->UpdateProxy.Password = "secret";
   SetUpUpdateClient(http, *Config);
-  EXPECT_NE(http.BuildRequest().find("Proxy-Authorization: Basic bWU6c2VjcmV0\r\n"), std::string::npos);
+  EXPECT_EQ(http.URL, "http://rules.example.net/apps/MMTFILTERS.UPD");
+  EXPECT_EQ(http.ProxyUserName + ":" + http.ProxyPassword, "me:secret");
+  // Without a proxy server of the program's own, the environment decides and no
+  // credentials go anywhere.
+  Config->UpdateProxy.Server.clear();
+  SetUpUpdateClient(http, *Config);
+  EXPECT_EQ(http.Proxy, "");
+  EXPECT_EQ(http.ProxyUserName, "");
 }
 
 }  // namespace

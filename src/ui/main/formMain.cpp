@@ -6,6 +6,7 @@
 #include "check/dataModRAS.h"
 #include "core/CheckView.h"
 #include "core/UiHost.h"
+#include "core/WebAddresses.h"
 #include "core/dataConfig.h"
 #include "ui/common/AppContext.h"
 #include "ui/common/Icons.h"
@@ -277,8 +278,15 @@ void TfrmMain::BuildMenus() {
   item(help, "&Support", "mnuSupport", QKeySequence(), [this] { Ui.ShowHelp(160); });
   QMenu* online = help->addMenu("&Online Resources");
   online->setObjectName("mnuOnline");
-  item(online, "&Frequently Asked Questions", "mnuOnlineFAQ", QKeySequence(), [this] { Ui.OpenUrl(MAILMOAT_URL_FAQ); });
-  item(online, "&Discussion Forums", "mnuForums", QKeySequence(), [this] { Ui.OpenUrl(MAILMOAT_URL_FORUM); });
+  // A link without an address would open nothing: it is left out, and the menu with it.
+  const TWebAddresses& web = BuiltWebAddresses();
+  if (!web.Faq.empty()) {
+    item(online, "&Frequently Asked Questions", "mnuOnlineFAQ", QKeySequence(),
+         [this, url = web.Faq] { Ui.OpenUrl(url); });
+  }
+  if (!web.Forum.empty())
+    item(online, "&Discussion Forums", "mnuForums", QKeySequence(), [this, url = web.Forum] { Ui.OpenUrl(url); });
+  online->menuAction()->setVisible(!online->isEmpty());
   help->addSeparator();
   QAction* version = AddWindowItem(help, "New &Version Check", "mnuVersionCheck", TWindowKind::VersionCheck);
   connect(version, &QAction::triggered, this, [this] { OpenWindow(TWindowKind::VersionCheck); });

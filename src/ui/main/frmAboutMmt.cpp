@@ -2,6 +2,7 @@
 
 #include "MailmoatVersion.h"
 #include "core/UiHost.h"
+#include "core/WebAddresses.h"
 #include "ui/common/Icons.h"
 
 #include <QHBoxLayout>
@@ -83,7 +84,9 @@ TfrmAboutMmt::TfrmAboutMmt(TUiHost& ui, QWidget* parent) : QDialog(parent), Ui(u
   auto* btnOK = new QPushButton("&OK", this);
   btnOK->setObjectName("btnOK");
   btnOK->setDefault(true);
-  connect(btnWebSite, &QPushButton::clicked, this, [this] { Ui.OpenUrl(MAILMOAT_URL_PRODUCT); });
+  const std::string site = BuiltWebAddresses().Product;
+  connect(btnWebSite, &QPushButton::clicked, this, [this, site] { Ui.OpenUrl(site); });
+  btnWebSite->setVisible(!site.empty());
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);

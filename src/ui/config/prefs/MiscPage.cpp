@@ -1,6 +1,8 @@
 #include "ui/config/prefs/MiscPage.h"
 
 #include "core/UiHost.h"
+#include "core/WebAddresses.h"
+#include "ui/common/QtText.h"
 #include "ui/config/dlgLogOptions.h"
 
 #include <QCheckBox>
@@ -107,9 +109,21 @@ TMiscPage::TMiscPage(TPrefsPageContext& context, std::function<void()> openConfi
   auto* caRow = new QHBoxLayout;
   caRow->addWidget(fneTlsCaFile, 1);
   caRow->addWidget(btnBrowseCaFile);
+  // Where the filter update and the version check fetch from, for a build without addresses
+  // of its own or a site of the user's own.
+  auto* edtUpdateURL = BoundEdit("edtUpdateURL", p.UpdateURL);
+  edtUpdateURL->setPlaceholderText(BuiltWebAddresses().Update.empty() ? QString("none set")
+                                                                      : TextToQString(BuiltWebAddresses().Update));
+  edtUpdateURL->setToolTip("The address (https://...) of the filter rules update file.");
+  auto* edtVersionURL = BoundEdit("edtVersionURL", p.VersionURL);
+  edtVersionURL->setPlaceholderText(BuiltWebAddresses().Version.empty() ? QString("none set")
+                                                                        : TextToQString(BuiltWebAddresses().Version));
+  edtVersionURL->setToolTip("The address (https://...) of the version information file of the version check.");
   auto* advancedForm = new QFormLayout(advanced);
   advancedForm->addRow(Caption("D&NS server:", "lblDnsServer", edtDnsServer), edtDnsServer);
   advancedForm->addRow(Caption("&TLS CA file:", "lblTlsCaFile", fneTlsCaFile), caRow);
+  advancedForm->addRow(Caption("Filter &update address:", "lblUpdateURL", edtUpdateURL), edtUpdateURL);
+  advancedForm->addRow(Caption("&Version check address:", "lblVersionURL", edtVersionURL), edtVersionURL);
   auto* ckKeyring = BoundCheck("Keep passwords in the desktop keyring", "ckKeyringPasswords", p.KeyringPasswords);
   ckKeyring->setToolTip(
       "The POP3 and SMTP passwords are kept in the desktop's keyring (Secret Service) instead of\nMailmoat's "
