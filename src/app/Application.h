@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PlatformServices.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,7 +32,8 @@ TRunMode ChooseRunMode(const TProgramOptions& options, bool windowsBuilt,
                        const std::function<const char*(const char*)>& getEnv);
 std::string UsageText();
 
-// Builds the long-lived objects in order, runs, and returns the exit code.
-int RunApplication(const std::vector<std::string>& argv);
+// Builds the long-lived objects in order, runs, and returns the exit code. The platform
+// services not given are this computer's own.
+int RunApplication(const std::vector<std::string>& argv, TPlatformServices services = {});
 
 }  // namespace mailmoat

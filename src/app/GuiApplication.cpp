@@ -7,7 +7,6 @@
 #include "core/SetupWizardModel.h"
 #include "core/dataConfig.h"
 #include "platform/Errors.h"
-#include "platform/NmcliDialer.h"
 #include "platform/StopSignals.h"
 #include "platform/WindowList.h"
 #include "ui/common/A11yIds.h"
@@ -39,7 +38,7 @@ void SetUpApplication() {
   InstallA11yIds(*qApp);
 }
 
-int RunWindowed(const TProgramOptions& options, const TAppPaths& paths) {
+int RunWindowed(const TProgramOptions& options, const TAppPaths& paths, TPlatformServices services) {
   // Qt takes its own options (-style, -platform) from the arguments; ours were read already.
   int argc = 1;
   char name[] = "mailmoat";
@@ -48,8 +47,11 @@ int RunWindowed(const TProgramOptions& options, const TAppPaths& paths) {
   SetUpApplication();
 
   TQtUiHost ui;
-  TdataRas ras([] { return std::make_unique<TNmcliDialer>(); });
+  services.FillFromDesktop();
+  services.FillWindowsFromDesktop();
+  TdataRas ras(std::move(services.Dialer));
   TConfigData config(paths, ui, ras.Dialer());
+  config.Keyring = std::move(services.Keyring);
   ui.SetErrorSink([&config](const std::string& text) { config.TryLog(TLogClass::All, "! " + text); });
   // The start-up boxes (no profile, a failed upgrade) are real boxes here.
   config.ConfigDataCreate();
@@ -57,8 +59,7 @@ int RunWindowed(const TProgramOptions& options, const TAppPaths& paths) {
   ras.Attach(config);
   TMainCheckView view;
   ras.SetView(view);
-  std::unique_ptr<TWindowSystem> windowSystem = CreateWindowSystem();
-  TNewMailNotifier notifier(config, view, *windowSystem);
+  TNewMailNotifier notifier(config, view, *services.Windows, services.Processes);
   TdataPOP3 pop3(config, ras, view, notifier);
   TProgramWindows windows(config, ui, ras);
   TSystemTrayIcon tray;
