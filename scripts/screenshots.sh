@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Pictures of the windows under Xvfb, for the README and for review: the main window idle
-# with no mailbox, during a check of the demo mailbox and after it, About, the help window,
+# with no mailbox, during a check of the demo mailbox, after it and after a refused login, About, the help window,
 # the tray menu, the end-of-run windows, the filter update and its proxy dialog, the message
 # list in its four view styles, the header window, the rule wizard's pages, the rule editor,
 # the rules report, the account editor, the profile wizard's pages, the e-mail client
