@@ -15,15 +15,14 @@ unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$HOME"
 fail() { echo "FAIL: $*"; exit 1; }
 
-# The stand-in answers the connection list from $top/nm/connections (NAME:TYPE lines) and
-# records every other call in $top/nm/calls.
+# The stand-in answers the connection list from $top/nm/connections (NAME:TYPE lines); every
+# other call is recorded in $top/nm/calls and fails, as with NetworkManager not running.
 mkdir -p "$top/nm"
 cat >"$top/nm/nmcli" <<'EOS'
 #!/bin/sh
 d=$(dirname "$0")
 case "$*" in
   "-t -f NAME,TYPE connection show") cat "$d/connections"; exit 0 ;;
-  "-t -f NAME,STATE connection show --active") echo "Wired connection 1:activated"; exit 0 ;;
 esac
 echo "$*" >>"$d/calls"
 case "$*" in

@@ -255,9 +255,10 @@ TEST_F(DialUpTest, StartsThatComeInWhileAStartDialsStartNothing) {
   // Abort pressed during that dial is still taken by the start that dials: it hangs up the
   // line it made and checks nothing.
   Fake->DialResults = {0};
+  reentries = 0;
   Ui.WhileProcessing = [&] {
     Config->AbortRequested = true;
-    Check();
+    if (++reentries <= 50) Check();
   };
   Check();
   EXPECT_EQ(Fake->Dials.size(), 2u);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 
@@ -282,10 +283,10 @@ TEST_F(MainWindowTest, AbortDuringADialHangsUpTheLineTheProgramMadeAndChecksNoth
   EXPECT_EQ(CheckCommandStates(), std::vector<bool>(11, true));
 }
 
-// A dial that lets events through (its failure box, a slow modem): a second check command and
-// the minute timer's ticks come in meanwhile. Neither may start a dial inside the one under
-// way, or each failed dial would be followed by the next for as long as the ticks come.
-TEST_F(MainWindowTest, NoCheckStartsInsideADialThatLetsEventsThrough) {
+// The start of a check asks the dial-up service and lets events through before it dials; a
+// slow service leaves the minute timer due by then. Its tick must not start a second check
+// with a dial of its own inside the first, or each failed dial would be followed by the next.
+TEST_F(MainWindowTest, TheMinuteTimerStartsNoCheckInsideAStartThatDials) {
   setenv("MAILMOAT_TIMER_MINUTE_MS", "5", 1);
   ChooseDialUpConnection("Modem");
   Start("[Config]\nLoggingLevel=Normal\nUseRas=1\nAutoMins=1\n");
@@ -296,27 +297,24 @@ TEST_F(MainWindowTest, NoCheckStartsInsideADialThatLetsEventsThrough) {
   Config->Profiles = {p};
   Main->EnableCheckCommands(true);
   Dialer->LaterDialResult = 623;
-  int depth = 0;
-  int deepest = 0;
-  int dialsWhileDialling = 0;
-  Dialer->WhileDialling = [&] {
-    deepest = std::max(deepest, ++depth);
-    if (depth == 1) {
-      const std::size_t before = Dialer->Dials.size();
-      QTest::keyClick(Main->windowHandle(), Qt::Key_F3);
-      QTest::qWait(100);  // twenty ticks
-      dialsWhileDialling = static_cast<int>(Dialer->Dials.size() - before);
-    }
-    --depth;
+  int asked = 0;
+  int dialled = 0;
+  int mostStartsOpen = 0;
+  Dialer->WhileAsked = [&] {
+    ++asked;
+    QThread::msleep(20);  // four ticks come due
   };
+  Dialer->WhileDialling = [&] { mostStartsOpen = std::max(mostStartsOpen, asked - dialled++); };
   QTest::keyClick(Main->windowHandle(), Qt::Key_F3);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !Dialer->Dials.empty() && !Config->Dialing; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialled >= 3; }, 5000));
   Find<QTimer>("tmrAutoCheck")->stop();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !Config->Dialing && !Config->CheckStarting; }, 5000));
+  Dialer->WhileAsked = nullptr;
   Dialer->WhileDialling = nullptr;
-  EXPECT_EQ(deepest, 1);
-  EXPECT_EQ(dialsWhileDialling, 0);
+  // Every dial belonged to a start of its own, one after the other.
+  EXPECT_EQ(mostStartsOpen, 1);
   EXPECT_TRUE(Logged("! Dial-Up Error Connecting: Fake dial-up error 623"));
-  EXPECT_FALSE(Config->CheckStarting);
+  EXPECT_FALSE(Find<QPushButton>("btnAbort")->isEnabled());
 }
 
 TEST_F(MainWindowTest, ExitDuringARunClosesOnlyAfterTheLogout) {
