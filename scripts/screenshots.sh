@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Pictures of the windows under Xvfb, for the README and for review: the main window idle
-# with no mailbox, during a check of the demo mailbox and after it (also under a dark theme
-# and at a large font), About, the help window, the tray menu, the end-of-run windows, the
-# filter update and its proxy dialog, the message list in its four view styles, the header
-# window, the rule wizard's pages, the rule editor, the rules report, the account editor, the
-# profile wizard's pages, the e-mail client settings, the setup wizard's pages, the log
-# options and the configuration dump, saved as docs/screenshots/NAME.png (or in the folder
-# given).
+# with no mailbox, during a check of the demo mailbox, after it (also under a dark theme and
+# at a large font) and after a refused login, About, the help window, the tray menu, the
+# end-of-run windows, the filter update and its proxy dialog, the message list in its four
+# view styles, the header window, the rule wizard's pages, the rule editor, the rules report,
+# the account editor, the profile wizard's pages, the e-mail client settings, the setup
+# wizard's pages, the log options and the configuration dump, saved as
+# docs/screenshots/NAME.png (or in the folder given).
 #
 #   bash scripts/screenshots.sh [OUTDIR]
 #

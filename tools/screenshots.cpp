@@ -312,6 +312,22 @@ int Run(const QString& out, const QString& emptyHome, const QString& demoHome) {
     ok &= SavePicture(program.Main, out + "/main-large-font.png");
     QApplication::setFont(normal);
     Settle();
+    // The same mailbox with a password the server refuses: the window tells the check was
+    // not whole.
+    const std::string password = program.Config.Profiles.front().Password;
+    program.Config.Profiles.front().Password = "not-the-password";
+    checkOnly->click();
+    clock.restart();
+    while (program.Config.CheckInProgress || clock.elapsed() < 500) {
+      if (clock.elapsed() > 120000) {
+        std::fprintf(stderr, "screenshots: the check with a wrong password did not end\n");
+        return 1;
+      }
+      QApplication::processEvents();
+      QThread::msleep(10);
+    }
+    ok &= SavePicture(program.Main, out + "/main-login-failed.png");
+    program.Config.Profiles.front().Password = password;
 
     const int waiting = TNewMailNotifier::WaitingCount(program.Config.Counters);
     TfrmSummary summary(program.Config.Counters, waiting, program.Ui, &program.Main);

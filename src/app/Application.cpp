@@ -11,7 +11,6 @@
 #include "core/dataConfig.h"
 #include "core/Notification.h"
 #include "diag/ConfigDump.h"
-#include "platform/NmcliDialer.h"
 #include "platform/Errors.h"
 #include "platform/StopSignals.h"
 #include "MailmoatVersion.h"
@@ -185,7 +184,7 @@ std::string UsageText() {
          "with the window shows that copy's window instead and exits 0). See man mailmoat.\n";
 }
 
-int RunApplication(const std::vector<std::string>& argv) {
+int RunApplication(const std::vector<std::string>& argv, TPlatformServices services) {
   const TProgramOptions options = ParseProgramOptions(argv);
   if (!options.Error.empty()) {
     std::fprintf(stderr, "mailmoat: %s\n\n%s", options.Error.c_str(), UsageText().c_str());
@@ -228,12 +227,14 @@ int RunApplication(const std::vector<std::string>& argv) {
     std::fprintf(stderr, "mailmoat: %s\n", e.what());
     return 1;
   }
+  services.FillFromDesktop();
 #ifdef MAILMOAT_WITH_GUI
-  if (mode == TRunMode::Window) return RunWindowed(options, paths);
+  if (mode == TRunMode::Window) return RunWindowed(options, paths, std::move(services));
 #endif
 
-  TdataRas ras([] { return std::make_unique<TNmcliDialer>(); });
+  TdataRas ras(std::move(services.Dialer));
   TConfigData config(paths, ui, ras.Dialer());
+  config.Keyring = std::move(services.Keyring);
   ui.SetLogSink([&config](TMsgKind kind, const std::string& text) {
     // The box already went to standard error.
     const bool problem = kind == TMsgKind::Error || kind == TMsgKind::Warning;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PlatformServices.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,7 +36,8 @@ std::string UsageText();
 // program directory (EX_TEMPFAIL: try again later); a service can count it as success.
 constexpr int ExitAnotherCopyRuns = 75;
 
-// Builds the long-lived objects in order, runs, and returns the exit code.
-int RunApplication(const std::vector<std::string>& argv);
+// Builds the long-lived objects in order, runs, and returns the exit code. The platform
+// services not given are this computer's own.
+int RunApplication(const std::vector<std::string>& argv, TPlatformServices services = {});
 
 }  // namespace mailmoat

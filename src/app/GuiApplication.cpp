@@ -7,7 +7,6 @@
 #include "core/SetupWizardModel.h"
 #include "core/dataConfig.h"
 #include "platform/Errors.h"
-#include "platform/NmcliDialer.h"
 #include "platform/StopSignals.h"
 #include "platform/WindowList.h"
 #include "ui/common/A11yIds.h"
@@ -42,7 +41,7 @@ void SetUpApplication() {
   InstallA11yIds(*qApp);
 }
 
-int RunWindowed(const TProgramOptions& options, const TAppPaths& paths) {
+int RunWindowed(const TProgramOptions& options, const TAppPaths& paths, TPlatformServices services) {
   // Qt takes its own options (-style, -platform) from the arguments; ours were read already.
   int argc = 1;
   char name[] = "mailmoat";
@@ -51,8 +50,11 @@ int RunWindowed(const TProgramOptions& options, const TAppPaths& paths) {
   SetUpApplication();
 
   TQtUiHost ui;
-  TdataRas ras([] { return std::make_unique<TNmcliDialer>(); });
+  services.FillFromDesktop();
+  services.FillWindowsFromDesktop();
+  TdataRas ras(std::move(services.Dialer));
   TConfigData config(paths, ui, ras.Dialer());
+  config.Keyring = std::move(services.Keyring);
   ui.SetErrorSink([&config](const std::string& text) { config.TryLog(TLogClass::All, "! " + text); });
   // A second start shows the first copy's window and ends. The first listens before anything
   // else (a start-up box may wait for the user), and only a copy without the window (a
@@ -68,8 +70,7 @@ int RunWindowed(const TProgramOptions& options, const TAppPaths& paths) {
   ras.Attach(config);
   TMainCheckView view;
   ras.SetView(view);
-  std::unique_ptr<TWindowSystem> windowSystem = CreateWindowSystem();
-  TNewMailNotifier notifier(config, view, *windowSystem);
+  TNewMailNotifier notifier(config, view, *services.Windows, services.Processes);
   TdataPOP3 pop3(config, ras, view, notifier);
   TProgramWindows windows(config, ui, ras);
   TSystemTrayIcon tray;

@@ -35,7 +35,13 @@ void DialFailed(TConfigData& config, TCheckView& view, const std::string& logLin
 
 void StartCheck(TConfigData& config, TdataRas& ras, TCheckView& view, TdataPOP3& pop3, bool eat) {
   if (config.CheckInProgress) return;
+  // Another start is still in its dial step, and this one came in through its status
+  // updates (the minute timer, a button, the tray). Taking a hand in that start would let
+  // the next one begin a dial of its own inside it; the first one reads AbortRequested once
+  // its dial returns.
+  if (config.CheckStarting) return;
   if (config.UseRas && config.Dialing) {
+    // A dial flag left over with no start under way.
     if (config.AbortRequested) {
       ras.HangUp();
       ReturnToIdle(config, view);
@@ -44,16 +50,30 @@ void StartCheck(TConfigData& config, TdataRas& ras, TCheckView& view, TdataPOP3&
     return;
   }
 
+  struct TStarting {
+    TConfigData& Config;
+    explicit TStarting(TConfigData& config) : Config(config) { Config.CheckStarting = true; }
+    // However the start ends (an exception too), no dial is under way any more.
+    ~TStarting() {
+      Config.CheckStarting = false;
+      Config.Dialing = false;
+    }
+    TStarting(const TStarting&) = delete;
+    TStarting& operator=(const TStarting&) = delete;
+  } starting(config);
+
   view.EnableCheckCommands(false);
   view.EnableAbort(true);
   config.AbortRequested = false;
-  config.RasConnected = config.UseRas ? ras.IsConnected() : true;
+  // With no mailbox there is nothing to dial for: the run says so.
+  const bool dialUp = config.UseRas && !config.Profiles.empty();
+  config.RasConnected = dialUp ? ras.IsConnected() : true;
 
-  if (config.UseRas && !config.RasConnected) {
+  if (dialUp && !config.RasConnected) {
     view.SetMessageStatus("Initiating Dial-Up connection...");
-    config.Ui.ProcessMessages();
     config.Dialing = true;
     config.WeDialed = true;
+    config.Ui.ProcessMessages();
     if (!ras.SetUpDialInfo()) {
       DialFailed(config, view, "! Dial-Up Setup Error: call to SetUpDialInfo() failed");
       return;
@@ -69,14 +89,14 @@ void StartCheck(TConfigData& config, TdataRas& ras, TCheckView& view, TdataPOP3&
     config.Dialing = false;
     config.WeDialed = true;
     view.SetMessageStatus("Dial-Up connected...");
-  } else if (config.UseRas) {
+  } else if (dialUp) {
     config.Dialing = false;
     config.WeDialed = false;
     view.SetMessageStatus("Using existing Dial-Up connection...");
   }
 
   if (config.AbortRequested) {
-    if (config.UseRas && config.RasConnected && config.WeDialed) ras.HangUp();
+    if (dialUp && config.RasConnected && config.WeDialed) ras.HangUp();
     ReturnToIdle(config, view);
     return;
   }

@@ -325,6 +325,11 @@ void TdataPOP3::CheckOneProfile(std::size_t index) {
   Logout();
 }
 
+std::string TdataPOP3::FailedMailboxesText() const {
+  const size_t n = FProfileFailures.size();
+  return std::to_string(n) + (n == 1 ? " mailbox" : " mailboxes") + " could not be checked (see the log)";
+}
+
 void TdataPOP3::NoteFailure(const std::string& error) {
   // One entry per profile: its first failure is the one that counts.
   if (FailureNoted == ProfileIndex) return;
@@ -367,7 +372,7 @@ void TdataPOP3::ShowResults() {
   }
   View.SetProgress(0);
   SetMessageStatus("<none>");
-  SetPOPStatus("Spam check completed");
+  SetPOPStatus("Spam check completed" + (FProfileFailures.empty() ? std::string() : " - " + FailedMailboxesText()));
 
   const TRunCounters& c = Config.Counters;
   const std::int32_t cleared = c.Cleared();
@@ -395,8 +400,11 @@ void TdataPOP3::ShowResults() {
 }
 
 void TdataPOP3::FinishRun(bool aborted) {
-  // The aborted hint stays until the next run starts.
-  if (!aborted) View.SetTrayHint(std::string("Mailmoat Pro v") + MAILMOAT_PRODUCT_VERSION);
+  // The aborted hint, like that of mailboxes that could not be checked, stays until the next
+  // run starts.
+  if (!aborted)
+    View.SetTrayHint(FProfileFailures.empty() ? std::string("Mailmoat Pro v") + MAILMOAT_PRODUCT_VERSION
+                                              : "Mailmoat Pro - " + FailedMailboxesText());
   View.AnimateTray(false);
   StopKeepAlive();
   DropClient();

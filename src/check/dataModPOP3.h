@@ -115,6 +115,8 @@ private:
   void Logout();
   void NoteFailure(const std::string& error);
   void ShowResults();
+  // "N mailbox(es) could not be checked (see the log)", for the status line and the tray.
+  std::string FailedMailboxesText() const;
   void FinishRun(bool aborted);
 
   // One logged-in connection: every message through the stages, then the deletion pass in

@@ -56,7 +56,7 @@ TAutoCheckScheduler::TTick TAutoCheckScheduler::StartupDelayElapsed(bool modalOp
 
 TAutoCheckScheduler::TTick TAutoCheckScheduler::Decide(bool modalOpen) {
   TTick tick;
-  const bool running = Config.CheckInProgress || Config.Dialing;
+  const bool running = Config.CheckInProgress || Config.CheckStarting || Config.Dialing;
   const int minutes = Minutes();
   if (running || minutes == 0 || modalOpen || Config.PrefsOpen) {
     tick.PanelText = running ? "in progress" : "";

@@ -159,6 +159,11 @@ void TConfigData::DecideDialUp() {
   try {
     Dialer.GetEntryDialParams(DialSettings.EntryName);
     RasAvailable = true;
+    if (DialSettings.EntryName.empty()) {
+      // Nothing to dial: without a chosen connection the computer's own network is used.
+      RasConnected = true;
+      UseRas = false;
+    }
   } catch (const std::exception&) {
     RasConnected = true;
     RasAvailable = false;

@@ -204,7 +204,9 @@ public:
   bool Dialing = false;
   bool WeDialed = false;
 
-  // Check state.
+  // Check state. CheckStarting is set while StartCheck runs (its dial step lets window
+  // events through), so that nothing starts a second check inside it.
+  bool CheckStarting = false;
   bool CheckInProgress = false;
   bool AbortRequested = false;
   bool QuickMode = false;

@@ -34,6 +34,14 @@ bool StoresDialParameters(const std::string& type) {
   return type == "gsm" || type == "cdma" || type == "pppoe";
 }
 
+// The kinds of NetworkManager connection that bring a line up by dialling: mobile broadband,
+// PPPoE, and a Bluetooth phone's dial-up networking (a "bluetooth" connection whose
+// bluetooth.type is "dun"). Ethernet, Wi-Fi and VPN connections are the computer's own
+// network and never count as dial-up.
+bool DialUpKind(const std::string& type) {
+  return StoresDialParameters(type) || type == "bluetooth";
+}
+
 // A password file for "nmcli connection up ... passwd-file", readable by this user only and
 // removed when the dial is over.
 class TPasswordFile {
@@ -122,13 +130,40 @@ void TNmcliDialer::GetEntryDialParams(const std::string& entry) {
   }
 }
 
+bool TNmcliDialer::RasUnavailable() const {
+  if (Program.empty()) return true;
+  // Asked once: the answer decides at start-up whether dial-up can be used at all.
+  if (!HasDialUpEntries) HasDialUpEntries = !DialUpEntries().empty();
+  return !*HasDialUpEntries;
+}
+
+bool TNmcliDialer::BluetoothDun(const std::string& name) const {
+  const TProcessResult r = RunProcess(Program, {"-t", "-f", "bluetooth.type", "connection", "show", "id", name},
+                                      Options.CommandTimeoutMs, NmcliEnvironment);
+  if (!r.Succeeded()) return false;
+  for (const std::string& line : Lines(r.Out)) {
+    const std::vector<std::string> f = SplitTerseLine(line);
+    if (f.size() == 2 && f[0] == "bluetooth.type") return f[1] == "dun";
+  }
+  return false;
+}
+
 std::vector<std::string> TNmcliDialer::EntryNames() {
+  return DialUpEntries();
+}
+
+std::vector<std::string> TNmcliDialer::DialUpEntries() const {
   if (Program.empty()) return {};
   const TProcessResult r =
-      RunProcess(Program, {"-t", "-f", "NAME", "connection", "show"}, Options.CommandTimeoutMs, NmcliEnvironment);
+      RunProcess(Program, {"-t", "-f", "NAME,TYPE", "connection", "show"}, Options.CommandTimeoutMs, NmcliEnvironment);
   if (!r.Succeeded()) return {};
   std::vector<std::string> names;
-  for (const std::string& line : Lines(r.Out)) names.push_back(SplitTerseLine(line).front());
+  for (const std::string& line : Lines(r.Out)) {
+    const std::vector<std::string> f = SplitTerseLine(line);
+    if (f.size() != 2 || !DialUpKind(f[1])) continue;
+    if (f[1] == "bluetooth" && !BluetoothDun(f[0])) continue;
+    names.push_back(f[0]);
+  }
   return names;
 }
 

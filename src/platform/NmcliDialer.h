@@ -2,6 +2,7 @@
 
 #include "platform/Dialer.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,14 @@ public:
   explicit TNmcliDialer(TOptions options);
   ~TNmcliDialer() override;
 
-  // True when no nmcli program was found.
-  bool RasUnavailable() const override { return Program.empty(); }
+  // True when no nmcli program was found or NetworkManager has no connection of a dial-up
+  // kind (EntryNames). Asked once; the answer is kept.
+  bool RasUnavailable() const override;
   // Checks that the connection exists and notes its type, which decides where a phone
   // number and user name are stored.
   void GetEntryDialParams(const std::string& entry) override;
+  // The connections of a dial-up kind: mobile broadband (gsm, cdma), PPPoE, and Bluetooth
+  // dial-up networking (bluetooth connections of type dun).
   std::vector<std::string> EntryNames() override;
   // Stores PhoneNumber and UserName in the connection's settings, for mobile broadband
   // (gsm, cdma) and PPPoE connections; the password is never stored, it is handed over at
@@ -59,12 +63,15 @@ private:
   bool ActiveConnection(TActive& found);
   // Deactivates EntryName when it is active; true when it was.
   bool Deactivate();
+  std::vector<std::string> DialUpEntries() const;
+  bool BluetoothDun(const std::string& name) const;
   int Failure(int code, const std::string& detail);
 
   TOptions Options;
   std::string Program;
   std::string EntryType;  // connection.type of EntryTypeOf
   std::string EntryTypeOf;
+  mutable std::optional<bool> HasDialUpEntries;
   int LastErrorCode = 0;
   std::string LastErrorDetail;
 };

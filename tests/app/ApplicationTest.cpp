@@ -2,6 +2,7 @@
 
 #include "check/FakePop3Server.h"
 #include "filter/FilterTestSupport.h"
+#include "support/FakePlatform.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -87,7 +88,9 @@ TEST_F(QuickCheckRun, ViewChecksWithoutEatingAndFailsForAMailboxThatCannotLogIn)
 
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(RunApplication({"mailmoat", "--headless", "--home", Dir.Path().string(), "quick", "View"}), 1);
+  EXPECT_EQ(RunApplication({"mailmoat", "--headless", "--home", Dir.Path().string(), "quick", "View"},
+                           test::FakePlatformServices()),
+            1);
   const std::string out = testing::internal::GetCapturedStdout();
   const std::string err = testing::internal::GetCapturedStderr();
 

@@ -2,7 +2,10 @@
 # The program as cron runs it: `mailmoat --home DIR quick eat` leaves its log in DIR, writes
 # nothing anywhere else, and ends with 1 when no mailbox is set up; `quick WORD` checks without
 # eating; a bad option ends with 2; a second copy over the same directory ends with 1 after
-# saying why. `dump FILE [level]` writes the report.
+# saying why. `dump FILE [level]` writes the report. A NetworkManager stand-in first on PATH
+# keeps the runs the same whether or not this computer has NetworkManager: with only its
+# wired and Wi-Fi connections there is no dial-up, and with a mobile broadband connection that
+# nobody chose nothing is dialled either.
 set -u
 mailmoat=$1
 top=$(mktemp -d)
@@ -11,6 +14,25 @@ export HOME=$top/home XDG_DATA_HOME= XDG_CONFIG_HOME= MAILMOAT_HOME=
 unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$HOME"
 fail() { echo "FAIL: $*"; exit 1; }
+
+# The stand-in answers the connection list from $top/nm/connections (NAME:TYPE lines); every
+# other call is recorded in $top/nm/calls and fails, as with NetworkManager not running.
+mkdir -p "$top/nm"
+cat >"$top/nm/nmcli" <<'EOS'
+#!/bin/sh
+d=$(dirname "$0")
+case "$*" in
+  "-t -f NAME,TYPE connection show") cat "$d/connections"; exit 0 ;;
+esac
+echo "$*" >>"$d/calls"
+case "$*" in
+  "-t -f connection.type connection show id "*) exit 10 ;;
+esac
+exit 4
+EOS
+chmod 755 "$top/nm/nmcli"
+printf 'Wired connection 1:802-3-ethernet\nHome:802-11-wireless\n' >"$top/nm/connections"
+export PATH="$top/nm:$PATH"
 
 # No desktop and nothing to do without one: how to run headless, exit 2, nothing written.
 "$mailmoat" --home "$top/v" >/dev/null 2>"$top/err"; rc=$?
@@ -22,6 +44,7 @@ grep -q "run 'mailmoat quick' or 'mailmoat quick eat' for a headless check" "$to
 out=$("$mailmoat" --home "$top/x" quick eat 2>"$top/err"); rc=$?
 [ $rc -eq 1 ] || fail "quick eat without a mailbox: exit code $rc: $(cat "$top/err")"
 grep -q 'no mailbox is set up' "$top/err" || fail "no reason given: $(cat "$top/err")"
+! grep -q 'Dial-Up' "$top/x/mmt.log" || fail "dial-up without a dial-up connection: $(cat "$top/x/mmt.log")"
 grep -q ' ! No POP3 Profiles found. Processing aborted.'$'\r$' "$top/x/mmt.log" || fail "no profile line"
 log=$top/x/mmt.log
 [ -f "$log" ] || fail "no log in the home directory"
@@ -55,6 +78,21 @@ grep -q '^\[ --- Mailmoat Window Settings --- \]'$'\r$' "$top/dump.txt" || fail 
 [ $rc -eq 2 ] || fail "dump without a file gave exit code $rc"
 "$mailmoat" --home "$top/x" dump "$top/d2.txt" everything >/dev/null 2>&1; rc=$?
 [ $rc -eq 2 ] || fail "dump with a bad level gave exit code $rc"
+
+grep -q '^RAS/DUN installed and available      : False'$'\r$' "$top/dump.txt" || fail "dial-up without a dial-up connection"
+grep -q '^Network configured for use           : LAN'$'\r$' "$top/dump.txt" || fail "not on the LAN"
+
+# A mobile broadband connection makes dial-up available, but none was chosen: the computer's
+# own network is used, nothing is dialled, and the reason is still the missing mailbox.
+printf 'Wired connection 1:802-3-ethernet\nMobile:gsm\n' >"$top/nm/connections"
+"$mailmoat" --home "$top/m" quick >/dev/null 2>"$top/err"; rc=$?
+[ $rc -eq 1 ] || fail "quick with a modem and no mailbox: exit code $rc"
+grep -q 'no mailbox is set up' "$top/err" || fail "a modem and no mailbox: $(cat "$top/err")"
+! grep -q 'Dial-Up' "$top/m/mmt.log" || fail "dialled without a chosen connection: $(cat "$top/m/mmt.log")"
+! grep -q 'connection up' "$top/nm/calls" 2>/dev/null || fail "nmcli was asked to dial: $(cat "$top/nm/calls")"
+"$mailmoat" --home "$top/m" dump "$top/dump-m.txt" >/dev/null 2>&1 || fail "dump with a modem failed"
+grep -q '^RAS/DUN installed and available      : True'$'\r$' "$top/dump-m.txt" || fail "the modem is not offered"
+grep -q '^Network configured for use           : LAN'$'\r$' "$top/dump-m.txt" || fail "no connection chosen, yet not LAN"
 
 # A second copy: hold the lock the way a running copy does.
 flock "$top/x/mailmoat.lock" "$mailmoat" --home "$top/x" quick >/dev/null 2>"$top/err"; rc=$?

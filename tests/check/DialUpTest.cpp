@@ -27,8 +27,14 @@ const char SetUpErrorText[] =
 class DialUpTest : public test::StoreTest {
 protected:
   // Starts the program over the directory as it is, with `useRas`; one disabled profile, so a
-  // check runs to its end without a server.
-  void Start(bool useRas = true) {
+  // check runs to its end without a server. Dial settings the test has not written choose the
+  // connection "Modem".
+  void Start(bool useRas = true, bool chooseModem = true) {
+    if (chooseModem && !std::filesystem::exists(Dir / "duncfg.dat")) {
+      DialSettingsRecord modem;
+      modem.EntryName = "Modem";
+      WriteDialSettings(modem);
+    }
     auto fake = std::make_unique<TFakeDialer>();
     Fake = fake.get();
     Fake->Unavailable = false;
@@ -52,6 +58,12 @@ protected:
   }
   void Check(bool eat = false) { StartCheck(*Config, *Ras, View, *Pop3, eat); }
   bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+  int CountInLog(const std::string& text) const {
+    const std::string log = Log();
+    int n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  }
   bool CheckRan() const { return Pop3->LastRunResult() != TCheckRunResult::NotRun; }
   // The window is idle again: commands on, Abort off, the flag cleared.
   void ExpectIdle() const {
@@ -68,14 +80,36 @@ protected:
   std::unique_ptr<TdataPOP3> Pop3;
 };
 
-TEST_F(DialUpTest, WithoutStoredSettingsTheEmptyEntryIsDialledAndItsFailureLogged) {
+// A fresh home, or one whose dial-up connection was never chosen: the computer's own network
+// is used, nothing is dialled, and the check runs.
+TEST_F(DialUpTest, WithoutAChosenConnectionTheCheckRunsWithoutDialling) {
+  Start(true, false);
+  EXPECT_FALSE(Config->UseRas);
+  EXPECT_TRUE(Config->RasAvailable);
+  EXPECT_TRUE(Config->RasConnected);
+  Fake->DialResults = {623};
+  Check();
+  EXPECT_THAT(Fake->Dials, IsEmpty());
+  EXPECT_FALSE(Logged("Dial-Up"));
+  EXPECT_TRUE(CheckRan());
+
+  // The same with no mailbox at all: the run says there is none, and nothing is dialled.
+  Config->UseRas = true;
+  Config->Profiles.clear();
+  Check();
+  EXPECT_THAT(Fake->Dials, IsEmpty());
+  EXPECT_EQ(Pop3->LastRunResult(), TCheckRunResult::NoProfiles);
+  EXPECT_FALSE(Logged("Dial-Up"));
+}
+
+TEST_F(DialUpTest, AFailedDialIsLoggedAndTheWindowIsIdleAgain) {
   Start();
   Fake->DialResults = {623};
   Check();
-  EXPECT_THAT(Fake->Dials, ElementsAre("|||"));
+  EXPECT_THAT(Fake->Dials, ElementsAre("Modem|||"));
   EXPECT_THAT(Fake->StoredParams, IsEmpty());
   EXPECT_TRUE(Logged("@ RAS: Setting dialup information"));
-  EXPECT_TRUE(Logged("@ RAS: Using dial-up networking profile: \r\n"));
+  EXPECT_TRUE(Logged("@ RAS: Using dial-up networking profile: Modem\r\n"));
   EXPECT_TRUE(Logged("@ RAS: Dialup information set ok"));
   EXPECT_TRUE(Logged("! Dial-Up Error Connecting: Fake dial-up error 623"));
   EXPECT_TRUE(View.Has("msg: Dial-Up error - details logged"));
@@ -194,6 +228,50 @@ TEST_F(DialUpTest, ASecondStartWhileDiallingEndsTheDialWithoutAnotherCheck) {
   EXPECT_FALSE(Config->Dialing);
   EXPECT_TRUE(Fake->Connected);
   EXPECT_FALSE(CheckRan());
+}
+
+// While a start dials, the window lets events through (its status texts, the Abort button);
+// among them the minute timer, the tray menu and a held-down check key start checks of their
+// own. However often they come, the start under way stays the only one: one dial, one error
+// line, and the window idle once it failed, with nothing left to fire again.
+TEST_F(DialUpTest, StartsThatComeInWhileAStartDialsStartNothing) {
+  Start();
+  Fake->LaterDialResult = 623;
+  int reentries = 0;
+  Ui.WhileProcessing = [&] {
+    if (++reentries > 50) return;
+    Check();
+    Check(true);
+  };
+  Check();
+  EXPECT_EQ(Fake->Dials.size(), 1u);
+  EXPECT_EQ(Ui.ProcessMessagesCalls, 2);
+  EXPECT_EQ(CountInLog("! Dial-Up Error Connecting: "), 1);
+  EXPECT_FALSE(Config->Dialing);
+  EXPECT_FALSE(Config->CheckStarting);
+  EXPECT_FALSE(CheckRan());
+  ExpectIdle();
+
+  // Abort pressed during that dial is still taken by the start that dials: it hangs up the
+  // line it made and checks nothing.
+  Fake->DialResults = {0};
+  reentries = 0;
+  Ui.WhileProcessing = [&] {
+    Config->AbortRequested = true;
+    if (++reentries <= 50) Check();
+  };
+  Check();
+  EXPECT_EQ(Fake->Dials.size(), 2u);
+  EXPECT_EQ(Fake->Disconnects, 1);
+  EXPECT_FALSE(CheckRan());
+  ExpectIdle();
+
+  // Once it is over, the next start dials again.
+  Ui.WhileProcessing = nullptr;
+  Fake->DialResults = {0};
+  Check();
+  EXPECT_EQ(Fake->Dials.size(), 3u);
+  EXPECT_TRUE(CheckRan());
 }
 
 TEST_F(DialUpTest, WithoutDialUpTheCheckStartsAtOnce) {

@@ -66,6 +66,7 @@ TEST_F(ConfigDataTest, DialUpAvailabilityDecidesTheNetworkFlags) {
       {"[Config]\nUseRas=1\n", false, false, true, true, false, 1},
       {"[Config]\nUseRas=1\n", false, true, false, false, true, 1},  // entry cannot be read
   };
+  ChooseDialUpConnection("Provider");
   for (const auto& c : cases) {
     WriteTextFile(Dir / "Mailmoat.ini", c.Ini);
     Dialer.Unavailable = c.Unavailable;
@@ -77,6 +78,21 @@ TEST_F(ConfigDataTest, DialUpAvailabilityDecidesTheNetworkFlags) {
     EXPECT_EQ(config->RasAvailable, c.RasAvailable) << c.Ini << c.Unavailable << c.ParamsFail;
     EXPECT_EQ(config->RasConnected, c.RasConnected) << c.Ini << c.Unavailable << c.ParamsFail;
     EXPECT_EQ(Dialer.EntriesAsked.size(), static_cast<size_t>(c.ParamCalls));
+  }
+
+  // Dial-up on, but no connection ever chosen (a fresh home takes UseRas on by default): the
+  // computer's own network, nothing to dial.
+  for (const char* ini : {"", "[Config]\nUseRas=1\n"}) {
+    std::filesystem::remove(Dir / "duncfg.dat");
+    WriteTextFile(Dir / "Mailmoat.ini", ini);
+    Dialer.Unavailable = false;
+    Dialer.ParamsFail = false;
+    Dialer.EntriesAsked.clear();
+    auto config = NewConfig();
+    config->ConfigDataCreate();
+    EXPECT_FALSE(config->UseRas) << ini;
+    EXPECT_TRUE(config->RasAvailable) << ini;
+    EXPECT_TRUE(config->RasConnected) << ini;
   }
 }
 

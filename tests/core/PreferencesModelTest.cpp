@@ -281,6 +281,7 @@ protected:
 
 TEST_F(PreferencesModelDialTest, DialUpIsOfferedWhereThereIsOneAndStoredOnlyWithAnEntry) {
   test::WriteTextFile(Dir / "Mailmoat.ini", "[Config]\nUseRas=1\n");
+  ChooseDialUpConnection("Home");
   StartUp();
   Config->ConfigDataCreate();
   TConfigData& config = *Config;

@@ -45,7 +45,11 @@ TEST_F(SetupWizardModelTest, FillsTheChoicesAndFallsBackToTheNetworkWithoutDialU
   EXPECT_EQ(Ui.Boxes.size(), 1u);
 
   config.ValidAddresses = {"joe@example.org"};
+  // No connection was chosen at start-up, so the network was the computer's own; the
+  // preferences choose one.
+  EXPECT_FALSE(config.UseRas);
   config.DialSettings = {"Work", "joe", "secret", false, "555"};
+  config.UseRas = true;
   TSetupWizardModel dialling(config);
   EXPECT_EQ(dialling.AddressCheck, TAddressCheckChoice::Strict);
   EXPECT_FALSE(dialling.ScanForSpam);
@@ -70,6 +74,18 @@ TEST_F(SetupWizardModelTest, FillsTheChoicesAndFallsBackToTheNetworkWithoutDialU
   EXPECT_EQ(lan.Connection(), TConnectionType::Lan);
   EXPECT_TRUE(lan.DialEntries().empty());
   EXPECT_EQ(lan.ChooseConnection(TConnectionType::DialUp), TConnectionType::Lan);
+}
+
+// A first start on a computer whose NetworkManager offers mobile broadband connections:
+// dial-up can be chosen, but the wizard starts on the computer's own network.
+TEST_F(SetupWizardModelTest, AFreshHomeStartsOnTheNetworkEvenWhereDialUpCanBeChosen) {
+  TConfigData& config = Started("");
+  EXPECT_TRUE(config.RasAvailable);
+  EXPECT_FALSE(config.UseRas);
+  TSetupWizardModel wizard(config);
+  EXPECT_EQ(wizard.Connection(), TConnectionType::Lan);
+  EXPECT_EQ(wizard.DialEntries(), (std::vector<std::string>{"Home", "Work"}));
+  EXPECT_EQ(wizard.ChooseConnection(TConnectionType::DialUp), TConnectionType::DialUp);
 }
 
 TEST_F(SetupWizardModelTest, LeavingAPageTellsWhatIsMissingAndWhereToGo) {

@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "core/dataConfig.h"
 #include "support/FakeDialer.h"
+#include "support/FakePlatform.h"
 #include "support/RecordingUiHost.h"
 #include "support/TempDir.h"
 
@@ -72,7 +73,9 @@ TEST(DumpCommand, FreshStartDumpsEveryStoreInTheReportFormat) {
   std::filesystem::create_directories(home);
   WriteStores(home);
   const TPath file = dir / "mmtdump.txt";
-  ASSERT_EQ(RunApplication({"mailmoat", "--home", home.string(), "dump", file.string(), "none"}), 0);
+  ASSERT_EQ(RunApplication({"mailmoat", "--home", home.string(), "dump", file.string(), "none"},
+                           test::FakePlatformServices()),
+            0);
 
   std::string text = test::ReadTextFile(file);
   // The parts that depend on the machine and the moment.

@@ -17,10 +17,14 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 namespace mailmoat {
@@ -216,6 +220,7 @@ TEST_F(MainWindowTest, WithoutAddressesTheWebLinksAreHidden) {
 }
 
 TEST_F(MainWindowTest, WithoutAProfileEveryCheckCommandIsOffUntilThePreferencesAddOne) {
+  ChooseDialUpConnection("Modem");
   Start("[Config]\nAutoMins=5\nUseRas=1\n");
   EXPECT_EQ(Label("lblServerName").toStdString(), "<a href=\"prefs\">&lt;n/a - setup in File | Preferences&gt;</a>");
   EXPECT_EQ(CheckCommandStates(), std::vector<bool>(11, false));
@@ -296,6 +301,38 @@ TEST_F(MainWindowTest, F2EatsTheSpamOfARealMailbox) {
   EXPECT_EQ(Server->MessageCount(User), 2);
 }
 
+// A mailbox whose login Dovecot refuses: the run goes on to the next one, and the window and
+// the tray say that the check was not whole, not just "completed".
+TEST_F(MainWindowTest, AMailboxThatCouldNotBeCheckedShowsInTheStatusLineAndTheTrayTip) {
+  REQUIRE_DOVECOT();
+  Start();
+  AddMailbox(1);
+  Config->Profiles.back().Password = "wrong";
+  AddMailbox(2);
+  Main->EnableCheckCommands(true);
+  Find<QPushButton>("btnCheckOnly")->click();
+  ASSERT_TRUE(WaitForRunEnd());
+  EXPECT_EQ(Label("lblPOPStatus"), "Spam check completed - 1 mailbox could not be checked (see the log)");
+  EXPECT_EQ(Tray.ToolTip, "Mailmoat Pro - 1 mailbox could not be checked (see the log)");
+  EXPECT_EQ(Main->PanelText(TStatusPanel::Results), "Last Results: 2 checked; 0 eaten; 0 cleared");
+  EXPECT_TRUE(Logged("! Login error to server 127.0.0.1: -ERR [AUTH] Authentication failed."));
+
+  // Both refused: the count says so.
+  Config->Profiles.back().Password = "wrong";
+  Find<QPushButton>("btnCheckOnly")->click();
+  ASSERT_TRUE(
+      QTest::qWaitFor([this] { return Pop3->ProfileFailures().size() == 2 && !Config->CheckInProgress; }, 60000));
+  EXPECT_EQ(Label("lblPOPStatus"), "Spam check completed - 2 mailboxes could not be checked (see the log)");
+
+  // A whole check again: the plain texts come back.
+  for (ProfileRecord& p : Config->Profiles) p.Password = "pw";
+  Find<QPushButton>("btnCheckOnly")->click();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Config->Counters.Processed == 3 && !Config->CheckInProgress; }, 60000));
+  EXPECT_TRUE(Pop3->ProfileFailures().empty());
+  EXPECT_EQ(Label("lblPOPStatus"), "Spam check completed");
+  EXPECT_EQ(Tray.ToolTip, "Mailmoat Pro v1.0");
+}
+
 // Pressing Abort in the middle of a run over a slow line: the message under way is finished,
 // the session logs out with QUIT (so the deletions so far are kept) and nothing else is read.
 TEST_F(MainWindowTest, AbortStopsAfterTheCurrentMessageAndLogsOut) {
@@ -338,6 +375,7 @@ TEST_F(MainWindowTest, AbortStopsAfterTheCurrentMessageAndLogsOut) {
 }
 
 TEST_F(MainWindowTest, AbortDuringADialHangsUpTheLineTheProgramMadeAndChecksNothing) {
+  ChooseDialUpConnection("Modem");
   Start("[Config]\nLoggingLevel=Normal\nUseRas=1\n");
   ProfileRecord p;
   p.Name = "Home";
@@ -366,6 +404,40 @@ TEST_F(MainWindowTest, AbortDuringADialHangsUpTheLineTheProgramMadeAndChecksNoth
   EXPECT_FALSE(Config->AbortRequested);
   EXPECT_FALSE(Find<QPushButton>("btnAbort")->isEnabled());
   EXPECT_EQ(CheckCommandStates(), std::vector<bool>(11, true));
+}
+
+// The start of a check asks the dial-up service and lets events through before it dials; a
+// slow service leaves the minute timer due by then. Its tick must not start a second check
+// with a dial of its own inside the first, or each failed dial would be followed by the next.
+TEST_F(MainWindowTest, TheMinuteTimerStartsNoCheckInsideAStartThatDials) {
+  setenv("MAILMOAT_TIMER_MINUTE_MS", "5", 1);
+  ChooseDialUpConnection("Modem");
+  Start("[Config]\nLoggingLevel=Normal\nUseRas=1\nAutoMins=1\n");
+  unsetenv("MAILMOAT_TIMER_MINUTE_MS");
+  ProfileRecord p;
+  p.Name = "Home";
+  p.Server = "pop.invalid";
+  Config->Profiles = {p};
+  Main->EnableCheckCommands(true);
+  Dialer->LaterDialResult = 623;
+  int asked = 0;
+  int dialled = 0;
+  int mostStartsOpen = 0;
+  Dialer->WhileAsked = [&] {
+    ++asked;
+    QThread::msleep(20);  // four ticks come due
+  };
+  Dialer->WhileDialling = [&] { mostStartsOpen = std::max(mostStartsOpen, asked - dialled++); };
+  QTest::keyClick(Main->windowHandle(), Qt::Key_F3);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialled >= 3; }, 5000));
+  Find<QTimer>("tmrAutoCheck")->stop();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !Config->Dialing && !Config->CheckStarting; }, 5000));
+  Dialer->WhileAsked = nullptr;
+  Dialer->WhileDialling = nullptr;
+  // Every dial belonged to a start of its own, one after the other.
+  EXPECT_EQ(mostStartsOpen, 1);
+  EXPECT_TRUE(Logged("! Dial-Up Error Connecting: Fake dial-up error 623"));
+  EXPECT_FALSE(Find<QPushButton>("btnAbort")->isEnabled());
 }
 
 TEST_F(MainWindowTest, ExitDuringARunClosesOnlyAfterTheLogout) {

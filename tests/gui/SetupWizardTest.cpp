@@ -101,9 +101,11 @@ TEST_F(SetupWizardTest, FromAnEmptyHomeTheWizardSetsUpAMailboxThatF3Checks) {
     Next(&wizard);
     EXPECT_TRUE(Child<QRadioButton>(&wizard, "rbSpamCheck")->isChecked());
     Next(&wizard);
-    // This computer dials; the user is on a network.
+    // This computer can dial, but nothing was chosen yet: the wizard starts on the network.
     auto* connection = Child<QComboBox>(&wizard, "cbConnectionType");
-    EXPECT_EQ(connection->currentIndex(), 0);
+    EXPECT_EQ(connection->currentIndex(), 1);
+    EXPECT_FALSE(Child<QGroupBox>(&wizard, "grpDunSettings")->isEnabled());
+    connection->setCurrentIndex(0);
     EXPECT_TRUE(Child<QGroupBox>(&wizard, "grpDunSettings")->isEnabled());
     connection->setCurrentIndex(1);
     EXPECT_FALSE(Child<QComboBox>(&wizard, "cmbDunProfiles")->isEnabled());

@@ -129,6 +129,7 @@ TEST_F(TrayProgramTest, ClosingSavesThePlaceButNeverANegativePosition) {
 }
 
 TEST_F(TrayProgramTest, ClosingOverALineTheProgramDialledAsksAndRemembersWhenTold) {
+  ChooseDialUpConnection("Modem");
   Start("[Config]\nUseRas=1\n");
   Config->DialSettings.DisconnectWhenDone = false;
   Config->RasConnected = Config->WeDialed = true;

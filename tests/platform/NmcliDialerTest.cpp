@@ -15,7 +15,8 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 
 // Each call is one line of "[arg]" items. The answers: "active" (the active connections),
-// "names", "type" (the connection type; none: no such connection), "up.rc" and "up.err".
+// "names" (NAME:TYPE lines), "bttype" (the bluetooth.type of every Bluetooth connection),
+// "type" (the connection type; none: no such connection), "up.rc" and "up.err".
 // A password file given to "up" is copied to "secrets".
 const char FakeNmcli[] = R"sh(#!/bin/sh
 d=$(dirname "$0")
@@ -24,7 +25,10 @@ for a in "$@"; do line="$line[$a]"; done
 echo "$line" >> "$d/calls"
 case "$line" in
   "[-t][-f][NAME,STATE][connection][show][--active]") cat "$d/active" 2>/dev/null; exit 0 ;;
-  "[-t][-f][NAME][connection][show]") cat "$d/names"; exit 0 ;;
+  "[-t][-f][NAME,TYPE][connection][show]")
+    [ -f "$d/names" ] || { echo "Error: NetworkManager is not running." >&2; exit 8; }
+    cat "$d/names"; exit 0 ;;
+  "[-t][-f][bluetooth.type][connection][show][id]"*) echo "bluetooth.type:$(cat "$d/bttype")"; exit 0 ;;
   "[-t][-f][connection.type][connection][show][id]"*)
     if [ -f "$d/type" ]; then echo "connection.type:$(cat "$d/type")"; exit 0; fi
     echo "Error: $7 - no such connection profile." >&2; exit 10 ;;
@@ -74,6 +78,7 @@ TEST_F(NmcliDialerTest, WithoutNmcliThereIsNoDialUp) {
   options.SearchPath = (Dir / "empty").string();
   TNmcliDialer dialer(options);
   EXPECT_TRUE(dialer.RasUnavailable());
+  Answer("names", "Modem:gsm\n");
   EXPECT_FALSE(NewDialer()->RasUnavailable());
   dialer.EntryName = "Modem";
   EXPECT_EQ(dialer.Dial(), TNmcliDialer::NotStartedCode);
@@ -82,11 +87,40 @@ TEST_F(NmcliDialerTest, WithoutNmcliThereIsNoDialUp) {
   EXPECT_THAT(dialer.EntryNames(), IsEmpty());
 }
 
+// A desktop's NetworkManager has its wired, Wi-Fi and VPN connections: none of them is
+// dial-up, so the dialer is not offered at all. A mobile broadband, PPPoE or Bluetooth
+// dial-up connection makes it available, and only those are offered as entries.
+TEST_F(NmcliDialerTest, OnlyConnectionsThatDialCountAsDialUp) {
+  Answer("names",
+         "Wired connection 1:802-3-ethernet\nHome Wi-Fi:802-11-wireless\nWork:vpn\n"
+         "Phone:bluetooth\n");
+  Answer("bttype", "panu");
+  auto desktop = NewDialer();
+  EXPECT_TRUE(desktop->RasUnavailable());
+  EXPECT_THAT(desktop->EntryNames(), IsEmpty());
+  Calls();
+
+  Answer("names",
+         "Wired connection 1:802-3-ethernet\nMobile:gsm\nOld modem:cdma\nDSL:pppoe\n"
+         "Phone:bluetooth\nWork:vpn\n");
+  Answer("bttype", "dun");
+  auto dialUp = NewDialer();
+  EXPECT_FALSE(dialUp->RasUnavailable());
+  EXPECT_FALSE(dialUp->RasUnavailable());  // asked once
+  EXPECT_THAT(Calls(), ElementsAre("[-t][-f][NAME,TYPE][connection][show]",
+                                   "[-t][-f][bluetooth.type][connection][show][id][Phone]"));
+  EXPECT_THAT(dialUp->EntryNames(), ElementsAre("Mobile", "Old modem", "DSL", "Phone"));
+
+  // NetworkManager not running: nmcli fails, and there is nothing to dial with.
+  std::filesystem::remove(Dir / "names");
+  EXPECT_TRUE(NewDialer()->RasUnavailable());
+}
+
 TEST_F(NmcliDialerTest, EntryNamesAndStatesAreReadFromTerseOutput) {
   auto dialer = NewDialer();
-  Answer("names", "Wired connection 1\nWork\\: VPN\nback\\\\slash\n");
-  EXPECT_THAT(dialer->EntryNames(), ElementsAre("Wired connection 1", "Work: VPN", "back\\slash"));
-  EXPECT_THAT(Calls(), ElementsAre("[-t][-f][NAME][connection][show]"));
+  Answer("names", "Wired connection 1:802-3-ethernet\nMy\\: Modem:gsm\nback\\\\slash:pppoe\n");
+  EXPECT_THAT(dialer->EntryNames(), ElementsAre("My: Modem", "back\\slash"));
+  EXPECT_THAT(Calls(), ElementsAre("[-t][-f][NAME,TYPE][connection][show]"));
 
   Answer("active", "Wired connection 1:activated\nMy\\: Modem:activating\n");
   dialer->EntryName = "My: Modem";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/BlockCipher.h"
+#include "core/DialSettings.h"
 #include "core/dataConfig.h"
 #include "platform/AsciiText.h"
 #include "support/FakeDialer.h"
@@ -36,6 +38,13 @@ protected:
     Config = NewConfig();
     if (loggingLevel) Config->LoggingLevel = *loggingLevel;
     return *Config;
+  }
+
+  // Dial-up settings in the program directory that choose the connection `entry`.
+  void ChooseDialUpConnection(const std::string& entry) {
+    DialSettingsRecord r;
+    r.EntryName = entry;
+    WriteTextFile(Dir / "duncfg.dat", EncodeBlocks(EncodeDialSettings(r)));
   }
 
   TPath LogPath() const { return Dir / "mmt.log"; }

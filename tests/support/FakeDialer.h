@@ -31,6 +31,8 @@ public:
   int Disconnects = 0;
   // Runs inside Dial, before it returns: tests press Abort there.
   std::function<void()> WhileDialling;
+  // Runs inside IsConnected: a service that is slow to answer.
+  std::function<void()> WhileAsked;
 
   bool RasUnavailable() const override { return Unavailable; }
   void GetEntryDialParams(const std::string& entry) override {
@@ -57,7 +59,10 @@ public:
     ++Disconnects;
     if (OnDisconnect) OnDisconnect();
   }
-  bool IsConnected() override { return Connected; }
+  bool IsConnected() override {
+    if (WhileAsked) WhileAsked();
+    return Connected;
+  }
   std::string ErrorText(int code) override { return "Fake dial-up error " + std::to_string(code); }
 
 private:

@@ -3,6 +3,7 @@
 #include "core/UiHost.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,7 +32,10 @@ public:
   void BusyStep() override { Busy.push_back("step"); }
   void BusyHide() override { Busy.push_back("hide"); }
   void SetBusyCursor(bool busy) override { CursorCalls.push_back(busy); }
-  void ProcessMessages() override { ++ProcessMessagesCalls; }
+  void ProcessMessages() override {
+    ++ProcessMessagesCalls;
+    if (WhileProcessing) WhileProcessing();
+  }
   int StartTimer(int intervalMs, std::function<void()> callback) override;
   void StopTimer(int id) override { Timers.erase(id); }
   bool OpenFile(const std::string& path) override {
@@ -65,6 +69,8 @@ public:
   std::vector<std::string> InputPrompts;  // caption + ": " + prompt + " [" + initial value + "]"
   std::vector<int> HelpTopics;
   int ProcessMessagesCalls = 0;
+  // Runs inside each ProcessMessages, as the events a real window would let through there.
+  std::function<void()> WhileProcessing;
   std::map<int, std::pair<int, std::function<void()>>> Timers;
 
 private:

@@ -424,7 +424,7 @@ void TfrmMain::resizeEvent(QResizeEvent* event) {
 }
 
 bool TfrmMain::Busy() const {
-  return Config.CheckInProgress || Config.Dialing;
+  return Config.CheckInProgress || Config.CheckStarting || Config.Dialing;
 }
 
 template <typename F>

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/BlockCipher.h"
+#include "core/DialSettings.h"
+
 // The main window over the real core in the program's start-up order, with a scripted
 // dialer, a fake tray and recording openers; Dovecot serves the mailboxes.
 #include "check/dataModPOP3.h"
@@ -89,6 +92,12 @@ protected:
     Main->activateWindow();
     // Shortcuts reach only the active window.
     ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+  }
+  // Dial-up settings in the home that choose `entry`, for a Start with UseRas on.
+  void ChooseDialUpConnection(const std::string& entry) {
+    DialSettingsRecord r;
+    r.EntryName = entry;
+    WriteTextFile(Dir / "duncfg.dat", EncodeBlocks(EncodeDialSettings(r)));
   }
   // Runs `action` once, as soon as `when` holds. The run lets events through while it works
   // (and nothing returns to the test until it ends), so a timer is what sees it midway.
