@@ -31,6 +31,8 @@ public:
       if (key.first == kind) accounts.push_back(key.second);
     return accounts;
   }
+  // Never locked: nothing to ask.
+  std::string Unlock(std::chrono::seconds, std::stop_token) override { return {}; }
   std::map<std::pair<std::string, std::string>, std::string> Secrets;
 };
 
