@@ -165,6 +165,12 @@ TEST_F(MessageViewerTest, ShowsHeadersAndBodiesInTheirOwnCharsets) {
       {"From: jp@jp.example\r\nSubject: =?shift_jis?B?gqiSbYLngrk=?=\r\nContent-Type: text/plain; charset=Shift_JIS\r\n"
        "\r\n\x93\xFA\x96\x7B\x8C\xEA\r\n",
        QString::fromUtf8("お知らせ"), " jp@jp.example", QString::fromUtf8("日本語")},
+      // The charset of the text part, not of the whole message.
+      {"From: ru@ru.example\r\nSubject: \xCF\xE8\xF1\xFC\xEC\xEE\r\nMIME-Version: 1.0\r\n"
+       "Content-Type: multipart/mixed; boundary=\"B\"\r\n\r\n--B\r\nContent-Type: text/plain; "
+       "charset=windows-1251\r\n\r\n"
+       "\xCF\xF0\xE8\xE2\xE5\xF2\r\n--B--\r\n",
+       QString::fromUtf8("Письмо"), " ru@ru.example", QString::fromUtf8("Привет")},
   };
   int n = 0;
   for (const auto& mail : mails) {

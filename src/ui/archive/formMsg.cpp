@@ -190,7 +190,7 @@ void TfrmMsg::Load() {
     } cursorBack{Ui};
     Msg.LoadFromFile(Path);
     const std::string headerText = JoinedBy(Msg.Headers, "\n");
-    const std::string charset = DeclaredCharset(headerText);
+    const std::string charset = Msg.BodyCharset.empty() ? DeclaredCharset(headerText) : Msg.BodyCharset;
     const std::string rawSubject = RawHeaderValue(headerText, "Subject");
     const QString subject = rawSubject.empty() ? TextToQString(Msg.Subject()) : HeaderToQString(rawSubject, charset);
     const auto address = [&](const std::string& text, std::string_view header) {
@@ -258,8 +258,8 @@ void TfrmMsg::ViewSource() {
 }
 
 void TfrmMsg::CopyMessage() {
-  const std::string headerText = JoinedBy(Msg.Headers, "\n");
-  QApplication::clipboard()->setText(CharsetToQString(JoinedBy(Msg.Body, "\r\n"), DeclaredCharset(headerText)));
+  const std::string charset = Msg.BodyCharset.empty() ? DeclaredCharset(JoinedBy(Msg.Headers, "\n")) : Msg.BodyCharset;
+  QApplication::clipboard()->setText(CharsetToQString(JoinedBy(Msg.Body, "\r\n"), charset));
 }
 
 void TfrmMsg::CopySelection() {
