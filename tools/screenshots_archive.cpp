@@ -53,7 +53,13 @@ bool ShootArchiveWindows(const QString& outDir, TConfigData& config, TUiHost& ui
   WriteArchive(home / "work", {{"IT Helpdesk <helpdesk@phish.example>", "Your mailbox is full - verify now",
                                 "Wed, 09 Dec 2026 09:30:02 +0000", "Body matches rule: verify your account"},
                                {"Replica Watches <sales@watch.example>", "Swiss watches at 90% off",
-                                "Sun, 06 Dec 2026 11:20:31 +0000", "Subject matches rule: watches"}});
+                                "Sun, 06 Dec 2026 11:20:31 +0000", "Subject matches rule: watches"},
+                               // Mail in other charsets, as encoded words.
+                               {"=?KOI8-R?B?+sTSwdfT1NfVytTF?= <ivan@ru.example>",
+                                "=?windows-1251?B?z/Do4uXy?= - =?koi8-r?Q?=F3=CB=C9=C4=CB=C9?= 50%",
+                                "Sat, 05 Dec 2026 10:00:00 +0000", "Sender blacklisted by bl.example.net"},
+                               {"Sklep <sklep@pl.example>", "=?ISO-8859-2?Q?Promocja_=AF=F3=B3=E6?=",
+                                "Fri, 04 Dec 2026 10:00:00 +0000", "Not addressed to a valid address"}});
   ProfileRecord homeProfile;
   homeProfile.Name = "Home";
   homeProfile.Archive = true;

@@ -110,6 +110,7 @@ TArchiveRow ReadArchiveRow(const TPath& file) {
   row.To = OrBlank(to);
   row.Subject = OrBlank(msg.Subject());
   row.Reason = RejectionReason(msg.Headers);
+  for (const std::string& line : msg.Headers) row.HeaderText += line + "\n";
   return row;
 }
 

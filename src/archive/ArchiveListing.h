@@ -21,6 +21,8 @@ struct TArchiveRow {
   std::string To;
   std::string Subject;
   std::string Reason;  // the X-SpamRejection3 value
+  // The header lines as received, so the window can read each text in its own charset.
+  std::string HeaderText;
 };
 
 // The columns of the list, in their order.

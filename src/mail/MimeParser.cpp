@@ -130,6 +130,7 @@ void TMimeParser::FirstPart() {
   }
 
   Msg.Body.clear();
+  Msg.BodyCharset = TmsParam(partType, "charset");
   const bool quotedPrintable = SameTextNoCase(encoding, "quoted-printable");
   if (quotedPrintable) Msg.CharSet = csISO8859;
   const std::string closing = Boundary + "--";
@@ -283,6 +284,7 @@ void TMimeParser::SingleTextParse(const TmsHeaders& top, const std::string& cont
   if (quotedPrintable) Msg.CharSet = csISO8859;
 
   Msg.Body.clear();
+  Msg.BodyCharset = TmsParam(contentType, "charset");
   std::string_view line;
   if (!base64) {
     while (Reader.ReadLine(line)) {

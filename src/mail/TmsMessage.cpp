@@ -109,6 +109,7 @@ void TmsMessage::Clear() {
   BCC.Clear();
   Encoding = meMIME;
   CharSet = csUSASCII;
+  BodyCharset.clear();
   Priority = ptNormal;
   ReturnReceipt = false;
   FContentType.clear();

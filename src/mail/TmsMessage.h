@@ -43,6 +43,9 @@ public:
   TmsAddressList BCC;
   TmsMsgEncoding Encoding = meMIME;
   TmsCharSet CharSet = csUSASCII;
+  // The charset parameter of the part the body text came from, as written (never applied
+  // here: the windows read the body in it). Empty when none was declared.
+  std::string BodyCharset;
   TmsPriority Priority = ptNormal;
   bool ReturnReceipt = false;
   // Called between the steps of a long parse (each part, every few hundred base64 lines)

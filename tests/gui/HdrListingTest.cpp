@@ -1,4 +1,5 @@
 #include "core/dataConfig.h"
+#include "mail/TmsMessage.h"
 #include "gui/support/GuiTestHost.h"
 #include "gui/support/ModalDriver.h"
 #include "support/FakeDialer.h"
@@ -247,6 +248,36 @@ TEST_F(HdrListingTest, MenuViewStylesPrintingAndClosingWithoutTicks) {
   List->findChild<QPushButton*>("btnUncheck")->click();
   List->findChild<QPushButton*>("btnClose")->click();
   EXPECT_FALSE(List->AnyChecked());
+}
+
+// Header retrievals in five charsets, summarised as a check run keeps them: the core decodes
+// encoded words to bytes and forgets their charset, so the list reads the headers as received.
+TEST(HdrListModelTest, ShowsSubjectsAndSendersOfEveryCharsetInUnicode) {
+  const std::vector<std::vector<std::string>> retrievals = {
+      {"From: =?windows-1251?B?z+jx/Ozu?= <a@ru.example>",
+       "Subject: =?windows-1251?B?z/Do4uXy?=", "Content-Type: text/plain; charset=windows-1251", "", "x"},
+      {"From: shop@ru.example", "Subject: =?KOI8-R?Q?=F3=CB=C9=C4=CB=C9?= 50%", "", "x"},
+      {"From: pl@pl.example", "Subject: \xAF\xF3\xB3\xE6", "Content-Type: text/plain; charset=\"iso-8859-2\"", "", "x"},
+      {"From: cn@cn.example", "Subject: =?gb2312?B?1tDOxNPKvP4=?=", "", "x"},
+      {"From: jp@jp.example", "Subject: =?Shift_JIS?B?k/qWe4zq?=", "\t=?Shift_JIS?Q?=82=A8=92m=82=E7=82=B9?=", "",
+       "x"}};
+  std::vector<THdrRec> records;
+  for (const auto& lines : retrievals) {
+    TmsMessage msg;
+    msg.LoadHeaderSummary(lines);
+    THdrRec rec;
+    rec.Sender = msg.Sender.Name() + " " + msg.Sender.Address();
+    rec.Subject = msg.Subject();
+    for (const std::string& line : lines) rec.HeaderText += line + "\r\n";
+    records.push_back(rec);
+  }
+  THdrListModel model(records);
+  QStringList subjects;
+  for (int r = 0; r < model.rowCount(); ++r) subjects << model.index(r, THdrListModel::colSubject).data().toString();
+  EXPECT_EQ(subjects,
+            QStringList({QString::fromUtf8("Привет"), QString::fromUtf8("Скидки 50%"), QString::fromUtf8("Żółć"),
+                         QString::fromUtf8("中文邮件"), QString::fromUtf8("日本語お知らせ")}));
+  EXPECT_EQ(model.index(0, THdrListModel::colFrom).data().toString(), QString::fromUtf8("Письмо a@ru.example"));
 }
 
 TEST(HeadersWindowTest, CreatesARuleOnlyFromSelectedTextAndSaysWhyTheMessageWasRejected) {

@@ -139,6 +139,26 @@ TEST_F(MessageArchiveTest, AllProfilesListSortDeleteAndApprove) {
   EXPECT_EQ(again.size(), QSize(700, 400));
 }
 
+TEST_F(MessageArchiveTest, ListsMailOfEveryCharsetInUnicode) {
+  const std::filesystem::path folder = Dir / "other";
+  WriteTextFile(folder / "4.spam", ArchivedMail("=?KOI8-R?B?+sTSwdfT1NfVytTF?= <ivan@ru.example>",
+                                                "=?windows-1251?B?z/Do4uXy?=", "2 Jan 2020 10:00:00 +0000"));
+  WriteTextFile(folder / "5.spam",
+                "From: pl@pl.example\r\nSubject: \xAF\xF3\xB3\xE6 =?utf-8?Q?=E2=82=AC?=\r\n"
+                "Date: 3 Jan 2020 10:00:00 +0000\r\n"
+                "Content-Type: text/plain; charset=ISO-8859-2\r\n\r\nTanio.\r\n");
+  WriteTextFile(
+      folder / "6.spam",
+      ArchivedMail("jp@jp.example", "=?gb2312?B?1tDOxNPKvP4=?= =?SHIFT_JIS?B?k/qWe4zq?=", "4 Jan 2020 10:00:00 +0000"));
+  Open();
+  const QStringList subjects = Column(3);
+  EXPECT_TRUE(subjects.contains(QString::fromUtf8("Привет"))) << subjects.join("|").toStdString();
+  EXPECT_TRUE(subjects.contains(QString::fromUtf8("Żółć €"))) << subjects.join("|").toStdString();
+  EXPECT_TRUE(subjects.contains(QString::fromUtf8("中文邮件日本語"))) << subjects.join("|").toStdString();
+  EXPECT_TRUE(Column(1).contains(QString::fromUtf8("Здравствуйте <ivan@ru.example>")))
+      << Column(1).join("|").toStdString();
+}
+
 TEST_F(MessageArchiveTest, RequeueAndReplyReachTheSmtpServer) {
   Start(false);
   Config.Requeue.SMTPServer = "127.0.0.1";

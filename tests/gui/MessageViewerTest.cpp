@@ -142,6 +142,48 @@ TEST_F(MessageViewerTest, HtmlFromAStrangerLoadsNothingAtAll) {
   ::close(watch);
 }
 
+TEST_F(MessageViewerTest, ShowsHeadersAndBodiesInTheirOwnCharsets) {
+  const struct {
+    std::string Text;
+    QString Subject, From, Body;
+  } mails[] = {
+      {"From: =?windows-1251?B?z+jx/Ozu?= <a@ru.example>\r\nSubject: =?windows-1251?B?z/Do4uXy?=\r\n"
+       "Content-Type: text/plain; charset=windows-1251\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+       "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0\r\n",
+       QString::fromUtf8("Привет"), QString::fromUtf8("Письмо a@ru.example"), QString::fromUtf8("Привет, мир")},
+      {"From: shop@ru.example\r\nSubject: \xF3\xCB\xC9\xC4\xCB\xC9\r\nMIME-Version: 1.0\r\n"
+       "Content-Type: text/plain; charset=koi8-r\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+       "=FA=C4=D2=C1=D7=D3=D4=D7=D5=CA=D4=C5\r\n",
+       QString::fromUtf8("Скидки"), " shop@ru.example", QString::fromUtf8("Здравствуйте")},
+      {"From: pl@pl.example\r\nSubject: =?ISO-8859-2?Q?=AF=F3=B3=E6?=\r\n"
+       "Content-Type: text/html; charset=\"iso-8859-2\"\r\n\r\n<html><body><p>\xAF\xF3\xB3\xE6</p></body></html>\r\n",
+       QString::fromUtf8("Żółć"), " pl@pl.example", QString::fromUtf8("Żółć")},
+      {"From: cn@cn.example\r\nSubject: =?GB2312?B?1tDOxNPKvP4=?=\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; "
+       "charset=GB2312\r\n"
+       "Content-Transfer-Encoding: base64\r\n\r\n1tDOxNPKvP4=\r\n",
+       QString::fromUtf8("中文邮件"), " cn@cn.example", QString::fromUtf8("中文邮件")},
+      {"From: jp@jp.example\r\nSubject: =?shift_jis?B?gqiSbYLngrk=?=\r\nContent-Type: text/plain; charset=Shift_JIS\r\n"
+       "\r\n\x93\xFA\x96\x7B\x8C\xEA\r\n",
+       QString::fromUtf8("お知らせ"), " jp@jp.example", QString::fromUtf8("日本語")},
+      // The charset of the text part, not of the whole message.
+      {"From: ru@ru.example\r\nSubject: \xCF\xE8\xF1\xFC\xEC\xEE\r\nMIME-Version: 1.0\r\n"
+       "Content-Type: multipart/mixed; boundary=\"B\"\r\n\r\n--B\r\nContent-Type: text/plain; "
+       "charset=windows-1251\r\n\r\n"
+       "\xCF\xF0\xE8\xE2\xE5\xF2\r\n--B--\r\n",
+       QString::fromUtf8("Письмо"), " ru@ru.example", QString::fromUtf8("Привет")},
+  };
+  int n = 0;
+  for (const auto& mail : mails) {
+    TfrmMsg viewer(*Config, Ui, WriteSpam(std::to_string(++n) + ".spam", mail.Text));
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    EXPECT_EQ(viewer.windowTitle(), "Mailmoat Pro - " + mail.Subject);
+    EXPECT_EQ(test::Child<QLineEdit>(&viewer, "edtSubject")->text(), mail.Subject);
+    EXPECT_EQ(test::Child<QLineEdit>(&viewer, "edtFrom")->text(), mail.From);
+    EXPECT_EQ(test::Child<QTextBrowser>(&viewer, "htmlBody")->toPlainText().trimmed(), mail.Body) << n;
+  }
+}
+
 TEST_F(MessageViewerTest, PlainMessageWithThreeAttachments) {
   const std::string text =
       "From: \"Prize Desk\" <prize@lottery.example>\r\n"

@@ -310,8 +310,14 @@ void TfrmMsgArchive::ShowRows() {
   QList<QTreeWidgetItem*> items;
   for (std::size_t i = 0; i < Listed.size(); ++i) {
     const TArchiveRow& row = Listed[i];
-    auto* item = new QTreeWidgetItem({TextToQString(row.DatedText), TextToQString(row.From), TextToQString(row.To),
-                                      TextToQString(row.Subject), TextToQString(row.Reason)});
+    const std::string charset = DeclaredCharset(row.HeaderText);
+    const std::string subject = RawHeaderValue(row.HeaderText, "Subject");
+    const auto address = [&](const std::string& text, std::string_view header) {
+      return CharsetToQString(text, HeaderCharset(RawHeaderValue(row.HeaderText, header), charset));
+    };
+    auto* item = new QTreeWidgetItem({TextToQString(row.DatedText), address(row.From, "From"), address(row.To, "To"),
+                                      subject.empty() ? TextToQString(row.Subject) : HeaderToQString(subject, charset),
+                                      TextToQString(row.Reason)});
     item->setData(0, Qt::UserRole, static_cast<qulonglong>(i));
     items << item;
   }

@@ -189,20 +189,27 @@ void TfrmMsg::Load() {
       ~TCursorBack() { Ui.SetBusyCursor(false); }
     } cursorBack{Ui};
     Msg.LoadFromFile(Path);
-    setWindowTitle(TextToQString("Mailmoat Pro - " + Msg.Subject()));
-    edtFrom->setText(TextToQString(Msg.Sender.Name() + " " + Msg.Sender.Address()));
-    edtTo->setText(TextToQString(AddressField(Msg.Recipients)));
-    edtCc->setText(TextToQString(AddressField(Msg.CC)));
-    edtSubject->setText(TextToQString(Msg.Subject()));
+    const std::string headerText = JoinedBy(Msg.Headers, "\n");
+    const std::string charset = Msg.BodyCharset.empty() ? DeclaredCharset(headerText) : Msg.BodyCharset;
+    const std::string rawSubject = RawHeaderValue(headerText, "Subject");
+    const QString subject = rawSubject.empty() ? TextToQString(Msg.Subject()) : HeaderToQString(rawSubject, charset);
+    const auto address = [&](const std::string& text, std::string_view header) {
+      return CharsetToQString(text, HeaderCharset(RawHeaderValue(headerText, header), charset));
+    };
+    setWindowTitle("Mailmoat Pro - " + subject);
+    edtFrom->setText(address(Msg.Sender.Name() + " " + Msg.Sender.Address(), "From"));
+    edtTo->setText(address(AddressField(Msg.Recipients), "To"));
+    edtCc->setText(address(AddressField(Msg.CC), "Cc"));
+    edtSubject->setText(subject);
     for (QLineEdit* edit : {edtFrom, edtTo, edtCc, edtSubject}) edit->setCursorPosition(0);
     lblDate->setText(TextToQString(FormatMailTime(ParseMailDate(GetHeaderValue(Msg.Headers, "Date"), true))));
     lblReason->setText(TextToQString(RejectionReason(Msg.Headers)));
     const std::string body = JoinedBy(Msg.Body, "\r\n");
     Html = IsHtmlBody(body);
     if (Html)
-      htmlBody->setHtml(TextToQString(body));
+      htmlBody->setHtml(CharsetToQString(body, charset));
     else
-      htmlBody->setPlainText(TextToQString(body));
+      htmlBody->setPlainText(CharsetToQString(body, charset));
     btnAttachment->setEnabled(!Msg.Attachments.Empty());
   });
   UpdateActions();
@@ -224,7 +231,8 @@ void TfrmMsg::ViewHeaders() {
     rec.Reason = RejectionReason(Msg.Headers);
     rec.Subject = Msg.Subject();
     TfrmHeaders headers(Config, rec, this);
-    headers.SetHeaderText(TextToQString(JoinedBy(Msg.Headers, "\n")));
+    const std::string headerText = JoinedBy(Msg.Headers, "\n");
+    headers.SetHeaderText(CharsetToQString(headerText, DeclaredCharset(headerText)));
     headers.exec();
   });
 }
@@ -250,7 +258,8 @@ void TfrmMsg::ViewSource() {
 }
 
 void TfrmMsg::CopyMessage() {
-  QApplication::clipboard()->setText(TextToQString(JoinedBy(Msg.Body, "\r\n")));
+  const std::string charset = Msg.BodyCharset.empty() ? DeclaredCharset(JoinedBy(Msg.Headers, "\n")) : Msg.BodyCharset;
+  QApplication::clipboard()->setText(CharsetToQString(JoinedBy(Msg.Body, "\r\n"), charset));
 }
 
 void TfrmMsg::CopySelection() {

@@ -29,12 +29,27 @@ THdrRec& THdrListModel::Record(int row) {
   return Records[static_cast<std::size_t>(RecordIndex(row))];
 }
 
+namespace {
+
+// Addresses come decoded but without their charset: read them in the charset of the header's
+// first encoded word, else in the one the message declares.
+QString AddressCell(const std::string& decoded, const std::string& headerText, std::string_view header) {
+  return CharsetToQString(decoded, HeaderCharset(RawHeaderValue(headerText, header), DeclaredCharset(headerText)));
+}
+
+}  // namespace
+
 QString THdrListModel::CellText(int row, int column) const {
   const THdrRec& rec = Records[static_cast<std::size_t>(RecordIndex(row))];
   switch (column) {
-    case colTo: return "  " + TextToQString(rec.Recipients);
-    case colFrom: return TextToQString(rec.Sender);
-    case colSubject: return TextToQString(rec.Subject);
+    case colTo: return "  " + AddressCell(rec.Recipients, rec.HeaderText, "To");
+    case colFrom: return AddressCell(rec.Sender, rec.HeaderText, "From");
+    case colSubject: {
+      // The stored subject has lost the charsets of its encoded words: show the header as received.
+      const std::string raw = RawHeaderValue(rec.HeaderText, "Subject");
+      if (raw.empty()) return TextToQString(rec.Subject);
+      return HeaderToQString(raw, DeclaredCharset(rec.HeaderText));
+    }
     case colSize: return QString::number(rec.Size);
     case colMessageId: return TextToQString(rec.UIDL);
     default: return {};

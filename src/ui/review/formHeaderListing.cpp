@@ -291,7 +291,7 @@ void TfrmHdrListing::ViewSelectedHeaders() {
     const THdrRec rec = Records[static_cast<std::size_t>(index)];
     TfrmHeaders headers(Config, rec, this);
     headers.OnCreateRule = OnCreateRule;
-    headers.SetHeaderText(TextToQString(rec.HeaderText));
+    headers.SetHeaderText(CharsetToQString(rec.HeaderText, DeclaredCharset(rec.HeaderText)));
     Config.Ui.SetBusyCursor(false);
     headers.exec();
   });
