@@ -7,7 +7,7 @@
 # reports no error. Skipped (77) where a checker is not installed (scripts/install-deps.sh
 # installs them all).
 set -u
-build=$1 gui=$2
+build=$1 gui=$2 hardened=${3:-1}
 for tool in cmake cpack dpkg-deb lintian man systemd-analyze file desktop-file-validate appstreamcli hardening-check; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -96,8 +96,10 @@ dpkg -x "$deb" "$root" || fail "dpkg -x"
 [ "$("$root/usr/bin/mailmoat" --version)" = "$version" ] || fail "the packaged program's version"
 # What dpkg-buildflags turns on: stack protector, FORTIFY, read-only relocations bound at
 # start-up, position independence (control-flow protection is not among them on this release).
-hardening-check --nocfprotection "$root/usr/bin/mailmoat" >"$top/hardening" 2>&1 ||
-  fail "hardening-check: $(cat "$top/hardening")"
+if [ "$hardened" = 1 ]; then
+  hardening-check --nocfprotection "$root/usr/bin/mailmoat" >"$top/hardening" 2>&1 ||
+    fail "hardening-check: $(cat "$top/hardening")"
+fi
 grep -qx 'ExecStart=/usr/bin/mailmoat --headless quick eat' "$root/usr/lib/systemd/user/mailmoat-check.service" ||
   fail "service: $(cat "$root/usr/lib/systemd/user/mailmoat-check.service")"
 # A run that finds the window's copy is no failure, and a hung run ends before the next.
