@@ -85,11 +85,11 @@ TEST_F(MainWindowTest, EveryControlHasItsNameAndText) {
             "&Show Mailmoat|&Preferences|&Filter Update|-|&Check for Spam|Check and &Eat Spam|Check and Vie&w Headers|"
             "A&bort Spam Check|-|Archived Messages|Display &Log File|Clea&r Log File|Clear &Old Log Entries|-|"
             "&About Mailmoat|-|E&xit Mailmoat");
-  // Windows still to come: disabled, with the reason.
+  // Windows this bare opener does not have: disabled, with the reason.
   for (const char* name : {"mnuPreferences", "mnuSetupWizard", "mnuRulesReport", "mnuArchive", "mnuVersionCheck",
                            "tmPreferences", "tmArchive"}) {
     EXPECT_FALSE(Find<QAction>(name)->isEnabled()) << name;
-    EXPECT_EQ(Find<QAction>(name)->toolTip(), "Not available yet") << name;
+    EXPECT_EQ(Find<QAction>(name)->toolTip(), "Not available here") << name;
   }
 
   EXPECT_EQ(Main->PanelText(TStatusPanel::Results), "Last Results - [none]");

@@ -4,7 +4,7 @@ class QWidget;
 
 namespace mailmoat {
 
-// The windows the main window and the tray open, each in the issue of work that builds it.
+// The windows the main window and the tray open.
 enum class TWindowKind {
   Preferences,     // File | Preferences, the server label, the tray
   SetupWizard,     // File | Setup Wizard
@@ -14,8 +14,9 @@ enum class TWindowKind {
   VersionCheck,    // Help | New Version Check
 };
 
-// Opens the windows of other parts of the program. A window that does not exist yet reports
-// itself unavailable: its menu items are disabled with the tooltip "Not available yet".
+// Opens the windows of other parts of the program. An opener that has no such window (the bare
+// opener a test gives the main window) reports it unavailable: its menu items are disabled
+// with the tooltip "Not available here".
 class TWindowOpeners {
 public:
   virtual ~TWindowOpeners() = default;

@@ -214,7 +214,7 @@ QAction* TfrmMain::AddWindowItem(QMenu* menu, const QString& text, const char* n
   action->setObjectName(name);
   if (!Context.Windows.Available(kind)) {
     action->setEnabled(false);
-    action->setToolTip("Not available yet");
+    action->setToolTip("Not available here");
     action->setProperty("notAvailable", true);
   }
   return action;
