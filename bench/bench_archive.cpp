@@ -14,9 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -71,12 +69,7 @@ int ArchiveRun(int port, const std::string& home) {
   rule.Expression = "(?i)pills";
   rule.RuleType = RuleType::Header;
   config.SysHeaderRules = {rule};
-  ProfileRecord profile;
-  profile.Name = "Bench";
-  profile.Server = "127.0.0.1";
-  profile.Login = "joe";
-  profile.Password = "secret";
-  profile.Port = static_cast<std::uint16_t>(port);
+  ProfileRecord profile = bench::LoopbackProfile("Bench", "joe", port);
   profile.Archive = true;
   profile.ArchiveDir = home + "/archive";
   config.Profiles = {profile};
@@ -99,34 +92,8 @@ int ArchiveRun(int port, const std::string& home) {
 
 // Runs this program again as `--archive-run port home`; false when it failed.
 bool ArchiveRunChild(int port, const std::string& home, long& peakKb, long& beforeKb) {
-  std::string self(4096, '\0');
-  const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (length <= 0) return false;
-  self.resize(static_cast<size_t>(length));
-  std::string flag = "--archive-run";
-  std::string portText = std::to_string(port);
-  std::string homeText = home;
-  std::vector<char*> args = {self.data(), flag.data(), portText.data(), homeText.data(), nullptr};
-  int pipe[2];
-  if (::pipe(pipe) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe[0]);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, self.c_str(), &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe[1]);
-  std::string out;
-  char buffer[256];
-  for (ssize_t n; spawned == 0 && (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
-    out.append(buffer, static_cast<size_t>(n));
-  ::close(pipe[0]);
-  if (spawned != 0) return false;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-  return std::sscanf(out.c_str(), "%ld %ld", &peakKb, &beforeKb) == 2;
+  const std::optional<std::string> out = bench::RunSelf({"--archive-run", std::to_string(port), home});
+  return out && std::sscanf(out->c_str(), "%ld %ld", &peakKb, &beforeKb) == 2;
 }
 
 double PeakRatio = 0;

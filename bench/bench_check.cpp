@@ -16,9 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -128,13 +126,7 @@ void SetUpMailbox(TConfigData& config, const std::string& user, int port) {
   config.Unknown = true;
   config.ValidAddresses = {"joe@example.org"};
   AddRules(config);
-  ProfileRecord profile;
-  profile.Name = "Bench";
-  profile.Server = "127.0.0.1";
-  profile.Login = user;
-  profile.Password = "secret";
-  profile.Port = static_cast<std::uint16_t>(port);
-  config.Profiles = {profile};
+  config.Profiles = {bench::LoopbackProfile("Bench", user, port)};
 }
 
 // Check-only runs over `count` messages of `user` through `port`; the best time of the
@@ -208,39 +200,8 @@ void BM_OneAtATime100msRoundTrip(benchmark::State& state) {
 // Runs this program again as `--memory-run port user count` and returns the peak resident
 // memory it reports, in KiB; 0 when it failed.
 long PeakMemoryRun(int port, const std::string& user, int count) {
-  std::string self(4096, '\0');
-  const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (length <= 0) return 0;
-  self.resize(static_cast<size_t>(length));
-  const std::string portText = std::to_string(port);
-  const std::string countText = std::to_string(count);
-  std::string flag = "--memory-run";
-  std::vector<char*> args = {self.data(),
-                             flag.data(),
-                             const_cast<char*>(portText.c_str()),
-                             const_cast<char*>(user.c_str()),
-                             const_cast<char*>(countText.c_str()),
-                             nullptr};
-  int pipe[2];
-  if (::pipe(pipe) != 0) return 0;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe[0]);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, self.c_str(), &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe[1]);
-  std::string out;
-  char buffer[256];
-  for (ssize_t n; spawned == 0 && (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
-    out.append(buffer, static_cast<size_t>(n));
-  ::close(pipe[0]);
-  if (spawned != 0) return 0;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
-  return std::atol(out.c_str());
+  const std::optional<std::string> out = bench::RunSelf({"--memory-run", std::to_string(port), user, std::to_string(count)});
+  return out ? std::atol(out->c_str()) : 0;
 }
 
 long ResidentKb() {

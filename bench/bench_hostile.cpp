@@ -52,13 +52,7 @@ void CheckOnce(const std::string& home, int port) {
   TConfigData config(TAppPaths::ForHome(home), ui, ras.Dialer());
   ras.Attach(config);
   config.UseRas = false;
-  ProfileRecord profile;
-  profile.Name = "Hostile";
-  profile.Server = "127.0.0.1";
-  profile.Login = "joe";
-  profile.Password = "secret";
-  profile.Port = static_cast<std::uint16_t>(port);
-  config.Profiles = {profile};
+  config.Profiles = {bench::LoopbackProfile("Hostile", "joe", port)};
   TConsoleCheckView view(stdout, false);
   test::TCountingNotifier notifier;
   TdataPOP3 engine(config, ras, view, notifier);

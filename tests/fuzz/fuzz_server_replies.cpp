@@ -1,10 +1,9 @@
-// Whatever a broken or hostile server sends, the POP3, SMTP and HTTP clients end with a
+// Whatever a broken or hostile server sends, the POP3 and SMTP clients end with a
 // result or one of their errors: no crash, no hang, no read past the data. The first byte
 // picks the client; the rest is everything the server sends before it closes.
 #include "mail/MessageErrors.h"
 #include "mail/SendMail.h"
 #include "mail/SocketErrors.h"
-#include "mail/TmsHTTPClient.h"
 #include "mail/TmsMessage.h"
 #include "mail/TmsPOPClient.h"
 #include "platform/Errors.h"
@@ -103,18 +102,6 @@ void RunSmtp(int port) {
                      options);
 }
 
-void RunHttp(int port) {
-  mailmoat::TmsHTTPClient http;
-  http.Blocking = true;
-  http.TimeOut = 5;
-  try {
-    http.SetURL("http://127.0.0.1:" + std::to_string(port) + "/rules.dat");
-    const int status = http.Get();
-    if (status < -1) std::abort();
-  } catch (const mailmoat::EMailmoatError&) {
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -122,11 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (Listener < 0) OpenListener();
   const std::string server(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::thread peer(Serve, server);
-  switch (data[0] % 3) {
-    case 0: RunPop3("127.0.0.1:" + std::to_string(ListenPort)); break;
-    case 1: RunSmtp(ListenPort); break;
-    default: RunHttp(ListenPort); break;
-  }
+  if (data[0] % 2 == 0)
+    RunPop3("127.0.0.1:" + std::to_string(ListenPort));
+  else
+    RunSmtp(ListenPort);
   peer.join();
   return 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/SendAll.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -83,16 +85,6 @@ private:
       Sent += block.size();
       if (IntervalMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(IntervalMs));
     }
-  }
-
-  static bool SendAll(int conn, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const long n = ::send(conn, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      done += static_cast<std::size_t>(n);
-    }
-    return true;
   }
 
   std::size_t BlockBytes;

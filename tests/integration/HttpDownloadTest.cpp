@@ -1,5 +1,6 @@
 // The download the filter update and the version check use, against real web servers:
-// redirects, a secure download that must stay secure, the environment's proxy, the limits.
+// redirects, a secure download that must stay secure, proxies with and without credentials,
+// chunked answers, the limits and deadlines.
 #include "integration/EndlessHttpServer.h"
 #include "integration/UpdateServer.h"
 #include "mail/HttpDownload.h"
@@ -40,7 +41,7 @@ protected:
   void SetUp() override {
     if (!test::TUpdateServer::Available()) GTEST_SKIP() << "no " << test::TUpdateServer::Python;
     // The test's own proxies only; a proxy of the machine would see loopback requests.
-    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy"})
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
       Cleared.emplace_back(name, std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
     for (const auto& [name, value] : Cleared) ::unsetenv(name.c_str());
   }
@@ -137,6 +138,94 @@ TEST_F(HttpDownloadTest, TheEnvironmentsProxyIsUsedUnlessTheProgramHasOneOrTheHo
   http.URL = "http://other.mailmoat.test/apps/MMTFILTERS.UPD";
   EXPECT_EQ(http.Get(), 200);
   EXPECT_EQ(http.ResponseBody, "through the proxy");
+}
+
+TEST_F(HttpDownloadTest, AProxyGetsItsCredentialsAndTunnelsASecureDownload) {
+  const test::TTestCertificates& certs = test::TTestCertificates::Get();
+  test::TUpdateServer proxy;
+  test::TUpdateServer secure;
+  ASSERT_TRUE(proxy.Start(0.001)) << proxy.LogText();
+  ASSERT_TRUE(secure.Start(0, certs.ServerCert(), certs.ServerKey())) << secure.LogText();
+  proxy.Serve("through the proxy");
+  secure.Serve("secure rules");
+  const auto credentialsSent = [&proxy] {
+    const std::string log = proxy.LogText();
+    int count = 0;
+    for (std::size_t at = 0; (at = log.find("Proxy-Authorization: Basic cHJveHl1c2VyOnNlY3JldA==", at)) !=
+                             std::string::npos;
+         ++at)
+      ++count;
+    return count;
+  };
+  THttpDownload http;
+  http.Proxy = proxy.URL("").substr(std::string("http://").size());
+  http.ProxyUserName = "proxyuser";
+  http.ProxyPassword = "secret";
+  http.URL = "http://rules.mailmoat.test/apps/MMTFILTERS.UPD";
+  EXPECT_EQ(http.Get(), 200);
+  EXPECT_EQ(http.ResponseBody, "through the proxy");
+  EXPECT_EQ(credentialsSent(), 1) << proxy.LogText();
+
+  // A secure download asks the proxy for a tunnel, with the credentials, and verifies the
+  // server's certificate at the end of it.
+  http.TlsCaFile = certs.CaFile();
+  http.URL = secure.URL();
+  EXPECT_EQ(http.Get(), 200);
+  EXPECT_EQ(http.ResponseBody, "secure rules");
+  EXPECT_NE(proxy.LogText().find("CONNECT " + secure.URL("").substr(std::string("https://").size())),
+            std::string::npos)
+      << proxy.LogText();
+  EXPECT_EQ(credentialsSent(), 2) << proxy.LogText();
+  EXPECT_NE(secure.LogText().find("GET /apps/MMTFILTERS.UPD"), std::string::npos) << secure.LogText();
+  http.TlsCaFile.clear();
+  EXPECT_NE(Failure(http).find("certificate"), std::string::npos);
+
+  // Without a user name the password stays with the program.
+  http.TlsCaFile = certs.CaFile();
+  http.ProxyUserName.clear();
+  EXPECT_EQ(http.Get(), 200);
+  http.URL = "http://rules.mailmoat.test/apps/MMTFILTERS.UPD";
+  EXPECT_EQ(http.Get(), 200);
+  EXPECT_EQ(credentialsSent(), 2) << proxy.LogText();
+}
+
+TEST_F(HttpDownloadTest, AChunkedAnswerIsJoinedAndAMissingFileGivesItsStatus) {
+  test::TUpdateServer server;
+  ASSERT_TRUE(server.Start(0.001)) << server.LogText();
+  std::string rules;
+  for (int i = 0; i < 3000; ++i) rules += "rule line " + std::to_string(i) + "\r\n";
+  server.Serve(rules);
+  THttpDownload http;
+  http.URL = server.URL("/apps/MMTFILTERS.UPD?chunked");
+  int percent = 0;
+  http.OnTransferProgress = [&percent](int done, std::int64_t, std::int64_t) { percent = done; };
+  EXPECT_EQ(http.Get(), 200);
+  EXPECT_EQ(http.ResponseBody, rules);
+  // Without a length the share done is not known.
+  EXPECT_EQ(percent, -1);
+
+  http.URL = server.URL("/missing.dat");
+  EXPECT_EQ(http.Get(), 404);
+  EXPECT_NE(http.ResponseBody.find("404"), std::string::npos) << http.ResponseBody;
+}
+
+TEST_F(HttpDownloadTest, ATrickleAndAStreamThatOutlastsTheDeadlineAreGivenUp) {
+  // 20 bytes a second, never a pause long enough for a read to time out.
+  test::TEndlessHttpServer trickle(1, 50);
+  THttpDownload http;
+  http.URL = trickle.URL();
+  http.LowSpeedBytes = 64;
+  http.LowSpeedSeconds = 1;
+  EXPECT_EQ(Failure(http), "Operation timed out");
+  EXPECT_LT(trickle.BodyBytesSent(), 1000u);
+
+  test::TEndlessHttpServer steady(16384, 5);
+  steady.GuardBytes = 64 * 1024 * 1024;
+  http.URL = steady.URL();
+  http.MaxBodySize = 1024 * 1024 * 1024;
+  http.TotalSeconds = 1;
+  EXPECT_EQ(Failure(http), "Operation timed out");
+  EXPECT_LT(steady.BodyBytesSent(), 32u * 1024 * 1024);
 }
 
 TEST_F(HttpDownloadTest, LimitsRefusalsAndCancelEachEndTheDownload) {
