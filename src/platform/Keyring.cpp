@@ -5,9 +5,8 @@
 
 #include <condition_variable>
 #include <cstdlib>
-#include <functional>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace mailmoat {
@@ -41,15 +40,12 @@ constexpr int ProbeTimeoutMs = 3000;
 constexpr std::chrono::seconds CallLimit{5};
 constexpr std::chrono::seconds PromptLimit{120};
 
-// Cancels a call that is not over within its limit, or when `stop` is requested. libsecret's
-// blocking calls run a main loop of their own, so the clock runs on a thread of its own.
+// Cancels a call that is not over within its limit. libsecret's blocking calls run a main
+// loop of their own, so the clock runs on a thread of its own.
 class TDeadline {
 public:
-  explicit TDeadline(std::chrono::seconds limit, std::stop_token stop = {})
-      : Limit(limit),
-        Cancellable(g_cancellable_new()),
-        Stop(std::in_place, std::move(stop), [this] { Cancel(false); }),
-        Clock([this] {
+  explicit TDeadline(std::chrono::seconds limit)
+      : Limit(limit), Cancellable(g_cancellable_new()), Clock([this] {
           std::unique_lock lock(Mutex);
           if (!Ended.wait_for(lock, Limit, [this] { return Over; })) {
             TimedOut = true;
@@ -57,9 +53,11 @@ public:
           }
         }) {}
   ~TDeadline() {
-    // Waits for a stop request being handled on another thread.
-    Stop.reset();
-    Cancel(true);
+    {
+      std::lock_guard lock(Mutex);
+      Over = true;
+    }
+    Ended.notify_all();
     Clock.join();
     g_object_unref(Cancellable);
   }
@@ -71,27 +69,20 @@ public:
   std::string Reason(const GError* error) const {
     if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return error->message;
     std::lock_guard lock(Mutex);
-    if (TimedOut) return "the keyring did not answer within " + std::to_string(Limit.count()) + " seconds";
-    return "the request was withdrawn";
+    return TimedOut ? TimedOutText(Limit) : "the request was cancelled";
+  }
+
+  static std::string TimedOutText(std::chrono::seconds limit) {
+    return "the keyring did not answer within " + std::to_string(limit.count()) + " seconds";
   }
 
 private:
-  void Cancel(bool finished) {
-    {
-      std::lock_guard lock(Mutex);
-      Over = true;
-    }
-    Ended.notify_all();
-    if (!finished) g_cancellable_cancel(Cancellable);
-  }
-
   const std::chrono::seconds Limit;
   GCancellable* const Cancellable;
   mutable std::mutex Mutex;
   std::condition_variable Ended;
   bool Over = false;
   bool TimedOut = false;
-  std::optional<std::stop_callback<std::function<void()>>> Stop;
   std::thread Clock;
 };
 
@@ -189,37 +180,7 @@ public:
     return accounts;
   }
 
-  std::string Unlock(std::chrono::seconds limit, std::stop_token stop) override {
-    const TDeadline deadline(limit, std::move(stop));
-    GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, deadline.Token(), &error);
-    if (service == nullptr) return Failure(error, deadline);
-    GHashTable* attributes = Attributes({}, {});
-    GList* items =
-        secret_service_search_sync(service, Schema(), attributes, SECRET_SEARCH_ALL, deadline.Token(), &error);
-    g_hash_table_unref(attributes);
-    GList* locked = nullptr;
-    for (GList* at = items; at != nullptr; at = at->next)
-      if (secret_item_get_locked(static_cast<SecretItem*>(at->data))) locked = g_list_prepend(locked, at->data);
-    std::string reason;
-    if (error != nullptr) {
-      reason = Failure(error, deadline);
-    } else if (locked != nullptr) {
-      // The keyring unlocks the collection that holds them, asking for its password.
-      GList* unlocked = nullptr;
-      const gint count = secret_service_unlock_sync(service, locked, deadline.Token(), &unlocked, &error);
-      if (error != nullptr) {
-        reason = Failure(error, deadline);
-      } else if (count <= 0) {
-        reason = "the keyring was not unlocked";
-      }
-      g_list_free_full(unlocked, g_object_unref);
-    }
-    g_list_free(locked);
-    g_list_free_full(items, g_object_unref);
-    g_object_unref(service);
-    return reason;
-  }
+  std::unique_ptr<TKeyringPrompt> StartUnlock(std::chrono::seconds limit, TKeyringAnswer answered) override;
 
 private:
   bool Done(bool ok, GError* error, const TDeadline& deadline) {
@@ -292,7 +253,156 @@ private:
   bool Reachable = false;
 };
 
+class TUnlockPrompt;
+
+// An unlock of the keyring in steps, each a call of libsecret's whose answer comes on the
+// main context: the service, a search for the program's locked secrets, the unlock with its
+// prompt. The steps own themselves while a call is under way. The answer is given at the
+// limit without waiting for the cancelled call, which does not always come back; once
+// answered or withdrawn, the steps only wait for that call to end.
+struct TUnlockSteps {
+  TUnlockSteps(std::chrono::seconds limit, TKeyringAnswer answered)
+      : Limit(limit), Answered(std::move(answered)), Cancellable(g_cancellable_new()) {
+    Timer = g_timeout_source_new(static_cast<guint>(std::chrono::milliseconds(limit).count()));
+    g_source_set_callback(
+        Timer,
+        [](gpointer data) -> gboolean {
+          auto* steps = static_cast<TUnlockSteps*>(data);
+          // The source goes as this returns.
+          g_source_unref(steps->Timer);
+          steps->Timer = nullptr;
+          g_cancellable_cancel(steps->Cancellable);
+          steps->Answer(TDeadline::TimedOutText(steps->Limit));
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    g_source_attach(Timer, g_main_context_get_thread_default());
+  }
+  ~TUnlockSteps() {
+    StopTimer();
+    if (Service != nullptr) g_object_unref(Service);
+    g_object_unref(Cancellable);
+  }
+  TUnlockSteps(const TUnlockSteps&) = delete;
+  TUnlockSteps& operator=(const TUnlockSteps&) = delete;
+
+  void StopTimer() {
+    if (Timer == nullptr) return;
+    g_source_destroy(Timer);
+    g_source_unref(Timer);
+    Timer = nullptr;
+  }
+  // Lets go of the prompt; the answer, when given, goes nowhere.
+  void Detach();
+  void Withdraw() {
+    Detach();
+    g_cancellable_cancel(Cancellable);
+  }
+  void Answer(const std::string& reason) {
+    const TKeyringAnswer answered = std::move(Answered);
+    Detach();
+    if (answered) answered(reason);
+  }
+  // After a call came back: true (and the steps are gone) when nobody waits for them now.
+  static bool Over(TUnlockSteps* steps, GError* error) {
+    if (steps->Answered) return false;
+    if (error != nullptr) g_error_free(error);
+    delete steps;
+    return true;
+  }
+  static void End(TUnlockSteps* steps, const std::string& reason) {
+    steps->Answer(reason);
+    delete steps;
+  }
+  static std::string Reason(GError* error) {
+    std::string reason = error->message;
+    g_error_free(error);
+    return reason;
+  }
+
+  static void Got(GObject*, GAsyncResult* result, gpointer data) {
+    auto* steps = static_cast<TUnlockSteps*>(data);
+    GError* error = nullptr;
+    steps->Service = secret_service_get_finish(result, &error);
+    if (Over(steps, error)) return;
+    if (steps->Service == nullptr) return End(steps, Reason(error));
+    GHashTable* attributes = Attributes({}, {});
+    secret_service_search(steps->Service, Schema(), attributes, SECRET_SEARCH_ALL, steps->Cancellable, Searched,
+                          steps);
+    g_hash_table_unref(attributes);
+  }
+  static void Searched(GObject*, GAsyncResult* result, gpointer data) {
+    auto* steps = static_cast<TUnlockSteps*>(data);
+    GError* error = nullptr;
+    GList* items = secret_service_search_finish(steps->Service, result, &error);
+    GList* locked = nullptr;
+    for (GList* at = items; at != nullptr; at = at->next)
+      if (secret_item_get_locked(static_cast<SecretItem*>(at->data))) locked = g_list_prepend(locked, at->data);
+    if (Over(steps, error)) {
+    } else if (error != nullptr) {
+      End(steps, Reason(error));
+    } else if (locked == nullptr) {
+      End(steps, {});
+    } else {
+      // The keyring unlocks the collection that holds them, asking for its password.
+      secret_service_unlock(steps->Service, locked, steps->Cancellable, Unlocked, steps);
+    }
+    g_list_free(locked);
+    g_list_free_full(items, g_object_unref);
+  }
+  static void Unlocked(GObject*, GAsyncResult* result, gpointer data) {
+    auto* steps = static_cast<TUnlockSteps*>(data);
+    GError* error = nullptr;
+    GList* unlocked = nullptr;
+    const gint count = secret_service_unlock_finish(steps->Service, result, &unlocked, &error);
+    g_list_free_full(unlocked, g_object_unref);
+    if (Over(steps, error)) return;
+    if (error != nullptr) return End(steps, Reason(error));
+    End(steps, count > 0 ? std::string() : std::string("the keyring was not unlocked"));
+  }
+
+  const std::chrono::seconds Limit;
+  TKeyringAnswer Answered;
+  GCancellable* const Cancellable;
+  GSource* Timer = nullptr;
+  SecretService* Service = nullptr;
+  TUnlockPrompt* Prompt = nullptr;
+};
+
+class TUnlockPrompt final : public TKeyringPrompt {
+public:
+  explicit TUnlockPrompt(TUnlockSteps* steps) : Steps(steps) { Steps->Prompt = this; }
+  ~TUnlockPrompt() override {
+    if (Steps != nullptr) Steps->Withdraw();
+  }
+  TUnlockPrompt(const TUnlockPrompt&) = delete;
+  TUnlockPrompt& operator=(const TUnlockPrompt&) = delete;
+
+  TUnlockSteps* Steps;
+};
+
+void TUnlockSteps::Detach() {
+  Answered = nullptr;
+  StopTimer();
+  if (Prompt != nullptr) Prompt->Steps = nullptr;
+  Prompt = nullptr;
+}
+
+std::unique_ptr<TKeyringPrompt> TSecretServiceKeyring::StartUnlock(std::chrono::seconds limit,
+                                                                   TKeyringAnswer answered) {
+  auto* steps = new TUnlockSteps(limit, std::move(answered));
+  auto prompt = std::make_unique<TUnlockPrompt>(steps);
+  secret_service_get(SECRET_SERVICE_NONE, steps->Cancellable, TUnlockSteps::Got, steps);
+  return prompt;
+}
+
 }  // namespace
+
+void DispatchKeyringEvents() {
+  // Bounded, so that a source that is always due cannot hold the window.
+  for (int i = 0; i < 100 && g_main_context_iteration(nullptr, FALSE) != FALSE; ++i) {
+  }
+}
 
 std::unique_ptr<TKeyring> MakeSecretServiceKeyring() {
   return std::make_unique<TSecretServiceKeyring>();

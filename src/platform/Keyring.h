@@ -1,18 +1,26 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <vector>
 
 namespace mailmoat {
 
+// An unlock prompt under way; destroying it withdraws it.
+class TKeyringPrompt {
+public:
+  virtual ~TKeyringPrompt() = default;
+};
+
+using TKeyringAnswer = std::function<void(const std::string& reason)>;
+
 // A store of secrets outside the program's files: the desktop keyring. Each secret is found
 // by the program's name, its kind ("pop3", "smtp") and an account text chosen by the caller.
 // Every call fails quietly: it returns false or nothing and leaves the reason in LastError.
-// No call but Unlock ever brings up an unlock prompt, and every call has a time limit: a
+// No call but StartUnlock ever brings up an unlock prompt, and every call has a time limit: a
 // keyring that does not answer fails the call like any other fault.
 class TKeyring {
 public:
@@ -29,12 +37,13 @@ public:
   virtual bool Clear(const std::string& kind, const std::string& account) = 0;
   // The accounts of every secret of `kind` the program has stored.
   virtual std::vector<std::string> Accounts(const std::string& kind) = 0;
-  // Unlocks what holds the program's locked secrets, which brings up the desktop's unlock
-  // prompt, and waits for the user's answer up to `limit` or until `stop` is requested (the
-  // prompt is then withdrawn). Returns an empty text when the secrets can be read now, else
-  // why not. Touches no state of the object, so it may run on a thread of its own while other
-  // calls run; call Available() first.
-  virtual std::string Unlock(std::chrono::seconds limit, std::stop_token stop) = 0;
+  // Starts unlocking what holds the program's locked secrets, which brings up the desktop's
+  // unlock prompt, and returns at once. `answered` is called later, from GLib's main context
+  // on this thread (the program's event loop), with an empty text when the secrets can be read
+  // now, else why not; at the latest after `limit`, when the prompt is withdrawn. Destroying
+  // the returned prompt withdraws it, and `answered` is then never called. Nothing is returned
+  // (and nothing called) when there is nothing to ask. Call Available() first.
+  virtual std::unique_ptr<TKeyringPrompt> StartUnlock(std::chrono::seconds limit, TKeyringAnswer answered) = 0;
   std::string LastError;
 };
 
@@ -45,5 +54,9 @@ inline constexpr const char* KeyringLockedText = "the keyring is locked";
 // carry the attributes application=mailmoat, kind and account, so `secret-tool lookup
 // application mailmoat kind pop3 account LOGIN@SERVER` finds one.
 std::unique_ptr<TKeyring> MakeSecretServiceKeyring();
+
+// Runs, without waiting, what is due on GLib's main context: an unlock prompt's steps and its
+// answer. Only for an event loop that does not dispatch GLib's sources itself.
+void DispatchKeyringEvents();
 
 }  // namespace mailmoat

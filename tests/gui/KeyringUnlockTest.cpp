@@ -1,6 +1,7 @@
 // Passwords a locked keyring kept back at start-up, asked for once the window runs: the unlock
-// prompt waits on a thread of its own while the window goes on, and its answer fills the
-// passwords in or leaves one box saying which mailboxes stay skipped.
+// prompt is up while the window goes on, on the one thread, and its answer (which comes on
+// GLib's main context, as the keyring's does) fills the passwords in or leaves one box saying
+// which mailboxes stay skipped. Run again with QT_NO_GLIB=1 for an event loop that is not GLib's.
 #include "core/BlockCipher.h"
 #include "core/Profiles.h"
 #include "support/ConfigFixture.h"
@@ -9,12 +10,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
-#include <mutex>
 #include <thread>
 
 namespace mailmoat {
@@ -37,40 +38,55 @@ public:
   }
   bool Clear(const std::string&, const std::string&) override { return true; }
   std::vector<std::string> Accounts(const std::string&) override { return {}; }
-  std::string Unlock(std::chrono::seconds, std::stop_token stop) override {
-    PromptThread = std::this_thread::get_id();
-    std::unique_lock lock(Mutex);
-    Prompting = true;
-    std::stop_callback withdraw(stop, [this] { Answered.notify_all(); });
-    Answered.wait(lock, [&] { return Answer.has_value() || stop.stop_requested(); });
-    Prompting = false;
-    if (stop.stop_requested()) {
-      Withdrawn = true;
-      return "the request was withdrawn";
+
+  class TPrompt final : public TKeyringPrompt {
+  public:
+    explicit TPrompt(TPromptingKeyring& keyring) : Keyring(keyring) {}
+    ~TPrompt() override {
+      if (Keyring.Up == this) {
+        Keyring.Up = nullptr;
+        Keyring.Withdrawn = true;
+      }
     }
-    const bool unlocked = *Answer;
-    Answer.reset();  // the next prompt waits for its own answer
-    if (!unlocked) return "the keyring was not unlocked";
-    Locked = false;
-    return {};
+    TPromptingKeyring& Keyring;
+  };
+  std::unique_ptr<TKeyringPrompt> StartUnlock(std::chrono::seconds, TKeyringAnswer answered) override {
+    PromptThread = std::this_thread::get_id();
+    Answered = std::move(answered);
+    auto prompt = std::make_unique<TPrompt>(*this);
+    Up = prompt.get();
+    return prompt;
   }
+  // The answer comes as the keyring's does: from GLib's main context.
   void AnswerPrompt(bool unlock) {
-    std::lock_guard lock(Mutex);
-    Answer = unlock;
-    Answered.notify_all();
+    Unlock = unlock;
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto& keyring = *static_cast<TPromptingKeyring*>(data);
+          if (keyring.Up == nullptr) return G_SOURCE_REMOVE;
+          keyring.Up = nullptr;
+          if (keyring.Unlock) keyring.Locked = false;
+          keyring.Answered(keyring.Unlock ? "" : "the keyring was not unlocked");
+          return G_SOURCE_REMOVE;
+        },
+        this);
   }
+  bool Prompting() const { return Up != nullptr; }
 
   std::map<std::string, std::string> Secrets{{"pop3 joe@pop.example.org", "home-secret"}};
-  std::atomic<bool> Locked = true;
-  std::atomic<bool> Prompting = false;
-  std::atomic<bool> Withdrawn = false;
+  bool Locked = true;
+  bool Unlock = false;
+  bool Withdrawn = false;
   std::thread::id PromptThread;
-
-private:
-  std::mutex Mutex;
-  std::condition_variable Answered;
-  std::optional<bool> Answer;
+  TKeyringAnswer Answered;
+  TPrompt* Up = nullptr;
 };
+
+// The threads of this process.
+std::size_t ThreadCount() {
+  const std::filesystem::path tasks("/proc/self/task");
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(tasks), {}));
+}
 
 class KeyringUnlockTest : public test::ConfigFixture {
 protected:
@@ -94,17 +110,21 @@ protected:
 };
 
 TEST_F(KeyringUnlockTest, TheAnsweredPromptFillsThePasswordInWhileTheWindowRunsOn) {
+  // Told apart as the window's start does, so that the run with QT_NO_GLIB=1 tries the timer.
+  EXPECT_EQ(TKeyringUnlock::EventLoopRunsGlib(), std::getenv("QT_NO_GLIB") == nullptr);
   TConfigData& config = StartLocked();
   // Start-up neither prompted nor stopped at a box.
   EXPECT_FALSE(Keyring->PromptThread != std::thread::id());
   EXPECT_TRUE(Ui.Boxes.empty()) << Ui.Boxes[0].Text;
   EXPECT_EQ(config.UnreadPassword(config.Profiles[0]), std::optional<std::string>(KeyringLockedText));
 
+  const std::size_t threads = ThreadCount();
   TKeyringUnlock unlock(config);
   unlock.Start();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return Keyring->Prompting.load(); }, 5000));
-  EXPECT_NE(Keyring->PromptThread, std::this_thread::get_id());
-  // The event loop runs on while the prompt is up.
+  ASSERT_TRUE(Keyring->Prompting());
+  // No thread waits for the prompt: the window's own loop takes its answer.
+  EXPECT_EQ(Keyring->PromptThread, std::this_thread::get_id());
+  EXPECT_EQ(ThreadCount(), threads);
   bool ticked = false;
   QTimer::singleShot(0, [&ticked] { ticked = true; });
   EXPECT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }, 2000));
@@ -121,7 +141,7 @@ TEST_F(KeyringUnlockTest, ACancelledPromptLeavesTheMailboxSkippedAndSaysSoOnce) 
   TConfigData& config = StartLocked();
   TKeyringUnlock unlock(config);
   unlock.Start();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return Keyring->Prompting.load(); }, 5000));
+  ASSERT_TRUE(Keyring->Prompting());
   Keyring->AnswerPrompt(false);
   ASSERT_TRUE(QTest::qWaitFor([&unlock] { return !unlock.Asking(); }, 5000));
   EXPECT_EQ(config.Profiles[0].Password, "");
@@ -133,7 +153,7 @@ TEST_F(KeyringUnlockTest, ACancelledPromptLeavesTheMailboxSkippedAndSaysSoOnce) 
   // Closing the window while a prompt is up withdraws it instead of waiting for an answer.
   auto again = std::make_unique<TKeyringUnlock>(config);
   again->Start();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return Keyring->Prompting.load(); }, 5000));
+  ASSERT_TRUE(Keyring->Prompting());
   again.reset();
   EXPECT_TRUE(Keyring->Withdrawn);
 }

@@ -181,12 +181,13 @@ TEST_F(HttpDownloadTest, AProxyGetsItsCredentialsAndTunnelsASecureDownload) {
   EXPECT_NE(Failure(http).find("certificate"), std::string::npos);
 
   // Without a user name the password stays with the program.
+  const int sent = credentialsSent();
   http.TlsCaFile = certs.CaFile();
   http.ProxyUserName.clear();
   EXPECT_EQ(http.Get(), 200);
   http.URL = "http://rules.mailmoat.test/apps/MMTFILTERS.UPD";
   EXPECT_EQ(http.Get(), 200);
-  EXPECT_EQ(credentialsSent(), 2) << proxy.LogText();
+  EXPECT_EQ(credentialsSent(), sent) << proxy.LogText();
 }
 
 TEST_F(HttpDownloadTest, AChunkedAnswerIsJoinedAndAMissingFileGivesItsStatus) {

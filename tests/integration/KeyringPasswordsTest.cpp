@@ -11,10 +11,14 @@
 #include "support/FakeDialer.h"
 #include "support/FakeNotifier.h"
 #include "support/RecordingCheckView.h"
+#include "support/Xvfb.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -68,6 +72,23 @@ protected:
 
   std::vector<ProfileRecord> ProfilesOnDisk() const {
     return DecodeProfiles(DecodeBlocks(test::ReadTextFile(Dir / std::string(ProfilesFileName))));
+  }
+  // Locks the login keyring, as the desktop does after a while or on request.
+  static testing::AssertionResult LockKeyring() {
+    const std::string locked = test::CommandOutput(
+        "dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets "
+        "org.freedesktop.Secret.Service.Lock array:objpath:/org/freedesktop/secrets/collection/login 2>&1");
+    if (locked.find("object path \"/org/freedesktop/secrets/collection/login\"") == std::string::npos)
+      return testing::AssertionFailure() << locked;
+    return testing::AssertionSuccess();
+  }
+  // Whether the login keyring is there and locked.
+  static bool KeyringLocked() {
+    return test::CommandOutput(
+               "dbus-send --session --print-reply --dest=org.freedesktop.secrets "
+               "/org/freedesktop/secrets/collection/login org.freedesktop.DBus.Properties.Get "
+               "string:org.freedesktop.Secret.Collection string:Locked 2>&1")
+               .find("boolean true") != std::string::npos;
   }
   std::string SettingsOnDisk() const { return test::ReadTextFile(Dir / "Mailmoat.ini"); }
   // The SMTP password in the settings file is scrambled, so the test looks for its key's value.
@@ -184,10 +205,7 @@ TEST_F(KeyringPasswordsTest, APasswordTheKeyringCannotGiveSkipsTheMailboxInstead
   ASSERT_NE(server.Log().find("user=<joe>"), std::string::npos) << server.Log();
   const std::size_t loginsBefore = server.Log().size();
 
-  const std::string locked = test::CommandOutput(
-      "dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets "
-      "org.freedesktop.Secret.Service.Lock array:objpath:/org/freedesktop/secrets/collection/login 2>&1");
-  ASSERT_NE(locked.find("collection/login"), std::string::npos) << locked;
+  ASSERT_TRUE(LockKeyring());
   ClearLog();
   std::vector<TProfileFailure> failures = check();
   ASSERT_EQ(failures.size(), 1u) << Log();
@@ -210,6 +228,48 @@ TEST_F(KeyringPasswordsTest, APasswordTheKeyringCannotGiveSkipsTheMailboxInstead
   EXPECT_TRUE(Ui.Boxes.empty()) << Ui.Boxes[0].Text;
   EXPECT_EQ(server.Log().find("user=<joe>", loginsBefore), std::string::npos) << server.Log().substr(loginsBefore);
   EXPECT_EQ(server.Log().find("auth failed", loginsBefore), std::string::npos) << server.Log().substr(loginsBefore);
+}
+
+// The unlock prompt of gnome-keyring's own prompter, on a display of the test's where nobody
+// answers it: the unlock runs on GLib's main loop, which goes on while the prompt is up, and is
+// given up at its limit. (The daemon may leave after a withdrawn prompt, so this comes last.)
+TEST_F(KeyringPasswordsTest, AnUnansweredUnlockPromptLeavesTheLoopRunningAndEndsAtItsLimit) {
+  if (!Session().Running) GTEST_SKIP() << "dbus-daemon or gnome-keyring-daemon not usable";
+  test::TXvfb xvfb;
+  if (xvfb.Display.empty()) GTEST_SKIP() << "Xvfb not usable";
+  // The program's password in the locked keyring, as the scenario before leaves it.
+  if (!KeyringLocked()) {
+    TConfigData& c = Start();
+    c.Profiles = {Profile("Home", "pop.example.org", "home-secret")};
+    c.SaveProfiles();
+    ASSERT_TRUE(SaveWithTick(true));
+    ASSERT_TRUE(LockKeyring());
+  }
+  // The bus starts the prompter on the display it is told of (only now, so that nothing above
+  // waited for a prompt).
+  test::CommandOutput("dbus-update-activation-environment DISPLAY=" + xvfb.Display + " 2>&1");
+  TKeyring& keyring = *Start().Keyring;
+  ASSERT_TRUE(keyring.Available()) << keyring.LastError;
+
+  int ticks = 0;
+  const guint ticker = g_timeout_add(
+      100,
+      [](gpointer count) -> gboolean {
+        ++*static_cast<int*>(count);
+        return G_SOURCE_CONTINUE;
+      },
+      &ticks);
+  std::optional<std::string> answer;
+  const std::unique_ptr<TKeyringPrompt> prompt =
+      keyring.StartUnlock(std::chrono::seconds(2), [&answer](const std::string& reason) { answer = reason; });
+  ASSERT_TRUE(prompt);
+  EXPECT_FALSE(answer);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!answer && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(ticker);
+  test::CommandOutput("dbus-update-activation-environment DISPLAY= 2>&1");
+  EXPECT_EQ(answer, std::optional<std::string>("the keyring did not answer within 2 seconds"));
+  EXPECT_GE(ticks, 15);
 }
 
 }  // namespace

@@ -34,6 +34,9 @@ public:
                                 "/data' XDG_RUNTIME_DIR='" + d + "/run' gnome-keyring-daemon --unlock " +
                                 "--components=secrets >'" + d + "/keyring.log' 2>&1";
     Running = std::system(command.c_str()) == 0;
+    // A daemon the bus starts again (after the first one left) keeps to the test's folders too.
+    CommandOutput(("dbus-update-activation-environment HOME='" + d + "/home' XDG_DATA_HOME='" + d +
+                   "/data' XDG_RUNTIME_DIR='" + d + "/run' 2>&1"));
   }
 
   bool Running = false;

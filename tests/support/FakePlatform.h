@@ -32,7 +32,7 @@ public:
     return accounts;
   }
   // Never locked: nothing to ask.
-  std::string Unlock(std::chrono::seconds, std::stop_token) override { return {}; }
+  std::unique_ptr<TKeyringPrompt> StartUnlock(std::chrono::seconds, TKeyringAnswer) override { return nullptr; }
   std::map<std::pair<std::string, std::string>, std::string> Secrets;
 };
 
