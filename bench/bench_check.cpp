@@ -200,7 +200,8 @@ void BM_OneAtATime100msRoundTrip(benchmark::State& state) {
 // Runs this program again as `--memory-run port user count` and returns the peak resident
 // memory it reports, in KiB; 0 when it failed.
 long PeakMemoryRun(int port, const std::string& user, int count) {
-  const std::optional<std::string> out = bench::RunSelf({"--memory-run", std::to_string(port), user, std::to_string(count)});
+  const std::optional<std::string> out =
+      bench::RunSelf({"--memory-run", std::to_string(port), user, std::to_string(count)});
   return out ? std::atol(out->c_str()) : 0;
 }
 

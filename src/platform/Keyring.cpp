@@ -327,8 +327,7 @@ struct TUnlockSteps {
     if (Over(steps, error)) return;
     if (steps->Service == nullptr) return End(steps, Reason(error));
     GHashTable* attributes = Attributes({}, {});
-    secret_service_search(steps->Service, Schema(), attributes, SECRET_SEARCH_ALL, steps->Cancellable, Searched,
-                          steps);
+    secret_service_search(steps->Service, Schema(), attributes, SECRET_SEARCH_ALL, steps->Cancellable, Searched, steps);
     g_hash_table_unref(attributes);
   }
   static void Searched(GObject*, GAsyncResult* result, gpointer data) {

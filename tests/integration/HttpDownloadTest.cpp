@@ -41,13 +41,24 @@ protected:
   void SetUp() override {
     if (!test::TUpdateServer::Available()) GTEST_SKIP() << "no " << test::TUpdateServer::Python;
     // The test's own proxies only; a proxy of the machine would see loopback requests.
-    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
       Cleared.emplace_back(name, std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
     for (const auto& [name, value] : Cleared) ::unsetenv(name.c_str());
   }
   void TearDown() override {
     for (const auto& [name, value] : Cleared)
       if (value) ::setenv(name.c_str(), value->c_str(), 1);
+  }
+  // The scripted server (which also answers as a proxy) serving `plainRules`, and an HTTPS
+  // server with the test authority's certificate serving "secure rules".
+  static void StartPlainAndSecure(test::TUpdateServer& plain, test::TUpdateServer& secure,
+                                  const std::string& plainRules) {
+    const test::TTestCertificates& certs = test::TTestCertificates::Get();
+    ASSERT_TRUE(plain.Start(0.001)) << plain.LogText();
+    ASSERT_TRUE(secure.Start(0, certs.ServerCert(), certs.ServerKey())) << secure.LogText();
+    plain.Serve(plainRules);
+    secure.Serve("secure rules");
   }
   static std::string Failure(THttpDownload& http) {
     try {
@@ -84,10 +95,7 @@ TEST_F(HttpDownloadTest, ASecureDownloadIsNeverRedirectedToPlainHttp) {
   const test::TTestCertificates& certs = test::TTestCertificates::Get();
   test::TUpdateServer plain;
   test::TUpdateServer secure;
-  ASSERT_TRUE(plain.Start(0.001)) << plain.LogText();
-  ASSERT_TRUE(secure.Start(0, certs.ServerCert(), certs.ServerKey())) << secure.LogText();
-  plain.Serve("plain rules");
-  secure.Serve("secure rules");
+  ASSERT_NO_FATAL_FAILURE(StartPlainAndSecure(plain, secure, "plain rules"));
   secure.ServeFile("down.redirect", plain.URL());
   secure.ServeFile("along.redirect", secure.URL());
   plain.ServeFile("up.redirect", secure.URL());
@@ -144,17 +152,12 @@ TEST_F(HttpDownloadTest, AProxyGetsItsCredentialsAndTunnelsASecureDownload) {
   const test::TTestCertificates& certs = test::TTestCertificates::Get();
   test::TUpdateServer proxy;
   test::TUpdateServer secure;
-  ASSERT_TRUE(proxy.Start(0.001)) << proxy.LogText();
-  ASSERT_TRUE(secure.Start(0, certs.ServerCert(), certs.ServerKey())) << secure.LogText();
-  proxy.Serve("through the proxy");
-  secure.Serve("secure rules");
+  ASSERT_NO_FATAL_FAILURE(StartPlainAndSecure(proxy, secure, "through the proxy"));
   const auto credentialsSent = [&proxy] {
     const std::string log = proxy.LogText();
+    const std::string credentials = "Proxy-Authorization: Basic cHJveHl1c2VyOnNlY3JldA==";  // proxyuser:secret
     int count = 0;
-    for (std::size_t at = 0; (at = log.find("Proxy-Authorization: Basic cHJveHl1c2VyOnNlY3JldA==", at)) !=
-                             std::string::npos;
-         ++at)
-      ++count;
+    for (std::size_t at = log.find(credentials); at != std::string::npos; at = log.find(credentials, at + 1)) ++count;
     return count;
   };
   THttpDownload http;
@@ -172,8 +175,7 @@ TEST_F(HttpDownloadTest, AProxyGetsItsCredentialsAndTunnelsASecureDownload) {
   http.URL = secure.URL();
   EXPECT_EQ(http.Get(), 200);
   EXPECT_EQ(http.ResponseBody, "secure rules");
-  EXPECT_NE(proxy.LogText().find("CONNECT " + secure.URL("").substr(std::string("https://").size())),
-            std::string::npos)
+  EXPECT_NE(proxy.LogText().find("CONNECT " + secure.URL("").substr(std::string("https://").size())), std::string::npos)
       << proxy.LogText();
   EXPECT_EQ(credentialsSent(), 2) << proxy.LogText();
   EXPECT_NE(secure.LogText().find("GET /apps/MMTFILTERS.UPD"), std::string::npos) << secure.LogText();

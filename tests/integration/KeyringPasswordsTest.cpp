@@ -1,5 +1,5 @@
 // The passwords in the desktop keyring, against gnome-keyring's secret service on a private
-// session bus, and without any bus.
+// session bus (its unlock prompt on a display of the test's), and without any bus.
 #include "check/dataModPOP3.h"
 #include "check/dataModRAS.h"
 #include "core/BlockCipher.h"

@@ -29,7 +29,8 @@ void TKeyringUnlock::Start() {
   // The answer is taken up as a window event of its own: it may show a box, which should not
   // wait inside the keyring's call-back.
   Prompt = keyring.StartUnlock(Limit, [this](const std::string& reason) {
-    QMetaObject::invokeMethod(&GlibTimer, [this, reason] { Finish(reason); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &GlibTimer, [this, reason] { Finish(reason); }, Qt::QueuedConnection);
   });
   if (!Prompt) {
     Finish({});
