@@ -69,7 +69,7 @@ TdlgBuildRule::TdlgBuildRule(QWidget* parent) : TWizardFrame(parent) {
   memText->setObjectName("memText");
   memText->setTabChangesFocus(true);
   lblText->setBuddy(memText);
-  ckNumbers = new QCheckBox("&Numbers in text above can match any number when checking messages.", textPage);
+  ckNumbers = new QCheckBox("N&umbers in text above can match any number when checking messages.", textPage);
   ckNumbers->setObjectName("ckNumbers");
   ckNumbers->setChecked(true);
   body->addWidget(lblText);
@@ -87,7 +87,7 @@ TdlgBuildRule::TdlgBuildRule(QWidget* parent) : TWizardFrame(parent) {
   auto* whereGrid = new QGridLayout(rgWhereHeaders);
   const std::array<std::pair<const char*, const char*>, 4> where = {{{"&Subject Field", "rbWhereSubject"},
                                                                      {"&To, CC, X-Rcpt Fields", "rbWhereToCc"},
-                                                                     {"&From Field", "rbWhereFrom"},
+                                                                     {"F&rom Field", "rbWhereFrom"},
                                                                      {"&All Header Fields", "rbWhereAll"}}};
   for (int i = 0; i < static_cast<int>(where.size()); ++i) {
     auto* choice =
@@ -97,9 +97,9 @@ TdlgBuildRule::TdlgBuildRule(QWidget* parent) : TWizardFrame(parent) {
     whereGrid->addWidget(choice, i % 2, i / 2);
   }
   WhereChoices->button(DefaultLookWhere)->setChecked(true);
-  rbBody = Radio("Apply this rule to the &Body of messages.", "rbBody", typePage);
+  rbBody = Radio("Apply this rule to the B&ody of messages.", "rbBody", typePage);
   rbAlwaysAccept =
-      Radio("&Always accept rule - applied only against the Subject of messages.", "rbAlwaysAccept", typePage);
+      Radio("Al&ways accept rule - applied only against the Subject of messages.", "rbAlwaysAccept", typePage);
   auto* typeChoices = new QButtonGroup(this);
   for (QRadioButton* b : {rbHeaders, rbBody, rbAlwaysAccept}) typeChoices->addButton(b);
   auto* whereRow = new QHBoxLayout;
