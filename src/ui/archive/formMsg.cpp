@@ -231,6 +231,7 @@ void TfrmMsg::ViewHeaders() {
     rec.Reason = RejectionReason(Msg.Headers);
     rec.Subject = Msg.Subject();
     TfrmHeaders headers(Config, rec, this);
+    headers.SetStatusText(lblReason->text());
     const std::string headerText = JoinedBy(Msg.Headers, "\n");
     headers.SetHeaderText(CharsetToQString(headerText, DeclaredCharset(headerText)));
     headers.exec();
@@ -271,20 +272,20 @@ void TfrmMsg::SelectAll() {
   UpdateActions();
 }
 
-void TfrmMsg::PreviewPrint(const std::vector<std::string>& lines) {
+void TfrmMsg::Print(const std::vector<std::string>& lines) {
   Guarded("Print Message", [&] {
     QStringList text;
     for (const std::string& line : lines) text << TextToQString(line);
-    PreviewLines(this, PrintPageHeader, text, false, PrintJobTitle);
+    PrintLinesAsked(this, PrintPageHeader, text, false, PrintJobTitle);
   });
 }
 
 void TfrmMsg::PrintFormatted() {
-  PreviewPrint(FormattedPrintLines(Msg));
+  Print(FormattedPrintLines(Msg));
 }
 
 void TfrmMsg::PrintRaw() {
-  PreviewPrint(RawPrintLines(Msg));
+  Print(RawPrintLines(Msg));
 }
 
 void ShowArchivedMessage(TConfigData& config, TUiHost& ui, const std::string& path, QWidget* parent) {
