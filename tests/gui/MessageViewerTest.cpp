@@ -296,6 +296,13 @@ TEST_F(MessageViewerTest, PlainMessageWithThreeAttachments) {
   EXPECT_EQ(Ui.Boxes[2].Text, "Message file does not exist:\r\n" + missing);
   EXPECT_EQ(test::Child<QLineEdit>(&empty, "edtFrom")->text(), "");
   EXPECT_FALSE(test::Child<QPushButton>(&empty, "btnAttachment")->isEnabled());
+
+  // No program on this desktop takes the file: the box tells what the desktop said.
+  Ui.OpenFailure = "No program is set up to open claim.txt (xdg-open said: no method available)";
+  test::Child<QPushButton>(&viewer, "btnSource")->click();
+  ASSERT_EQ(Ui.Boxes.size(), 4u);
+  EXPECT_EQ(Ui.Boxes[3].Kind, TMsgKind::Error);
+  EXPECT_EQ(Ui.Boxes[3].Text, Ui.OpenFailure);
 }
 
 }  // namespace

@@ -246,15 +246,14 @@ void TfrmMsg::OpenFirstAttachment() {
                       mbYes | mbNo) != mbYes)
       return;
     const std::string file = WriteAttachmentCopy(Msg, 0);
-    // The code a Windows shell gives when no program is associated with the file.
-    if (!Ui.OpenFile(file)) Ui.MessageBox(TMsgKind::Error, "Error executing ShellExec.  Error code 31", mbOK);
+    OpenFileOrTell(Ui, file);
   });
 }
 
 void TfrmMsg::ViewSource() {
   Guarded("View Message source", [&] {
     const std::string file = WriteSourceCopy(Path);
-    if (!Ui.OpenFile(file)) Ui.MessageBox(TMsgKind::Error, "Error executing ShellExec.  Error code 31", mbOK);
+    OpenFileOrTell(Ui, file);
   });
 }
 
