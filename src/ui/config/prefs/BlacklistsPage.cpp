@@ -12,14 +12,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace mailmoat {
 
@@ -51,8 +47,8 @@ TBlacklistsPage::TBlacklistsPage(TPrefsPageContext& context, QWidget* parent)
       "the list.",
       "Label3");
   lvBlackLists = ReportList("lvBlackLists", {"Blacklist System", "Lookup suffix"}, {0, 0});
-  // The suffix as wide as its texts; the names take the rest, shortened with "..." only when
-  // the screen is too narrow for both.
+  // The suffix as wide as its texts, the names take the rest: a long name is shortened with
+  // "..." and shows whole as its tooltip.
   lvBlackLists->header()->setStretchLastSection(false);
   lvBlackLists->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   seRecdNum = BoundSpin("seRecdNum", 1, 9, Ctx.Prefs.BlacklistCheckNum);
@@ -81,14 +77,6 @@ TBlacklistsPage::TBlacklistsPage(TPrefsPageContext& context, QWidget* parent)
   column->addLayout(received);
 
   ShowBlacklists(-1);
-  // The dialog opens wide enough to show the list's texts whole, as far as the screen allows
-  // beside the page list and the buttons.
-  const auto* view = static_cast<const QAbstractItemView*>(lvBlackLists);
-  int wanted = 2 * lvBlackLists->frameWidth() + lvBlackLists->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  for (int c = 0; c < lvBlackLists->columnCount(); ++c)
-    wanted += std::max(view->sizeHintForColumn(c), lvBlackLists->header()->sectionSizeHint(c));
-  const QScreen* shown = screen();
-  lvBlackLists->setMinimumWidth(shown != nullptr ? std::min(wanted, shown->availableGeometry().width() - 320) : wanted);
   connect(lvBlackLists, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateControls(); });
   connect(lvBlackLists, &QTreeWidget::itemDoubleClicked, this, [this] { ChangeBlacklist(); });
   connect(lvBlackLists, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row) { RowChanged(row); });
@@ -104,6 +92,7 @@ void TBlacklistsPage::ShowBlacklists(int select) {
   for (const TBlacklistRec& blacklist : Ctx.Prefs.Blacklists) {
     auto* row = new QTreeWidgetItem(lvBlackLists);
     row->setText(0, TextToQString(blacklist.Name));
+    row->setToolTip(0, row->text(0));
     row->setText(1, TextToQString(blacklist.LookupSuffix));
     row->setCheckState(0, blacklist.Enabled ? Qt::Checked : Qt::Unchecked);
   }
