@@ -34,6 +34,15 @@ using test::WalkMnemonics;
 
 class MnemonicsTest : public test::TMainWindowFixture {};
 
+// Builds the window of type W from `args`, shows it and adds what WalkMnemonics finds.
+template <typename W, typename... A>
+void Walk(QStringList& clashes, A&&... args) {
+  W window(std::forward<A>(args)...);
+  window.show();
+  clashes << WalkMnemonics(&window);
+  window.close();
+}
+
 // Two captions with one Alt key in a window make the key only move the focus between them:
 // every window and dialog, on every page, gives each key to one control.
 TEST_F(MnemonicsTest, NoWindowGivesOneAltKeyToTwoControls) {
@@ -43,11 +52,6 @@ TEST_F(MnemonicsTest, NoWindowGivesOneAltKeyToTwoControls) {
 
   Start();
   QStringList clashes = WalkMnemonics(Main.get());
-  const auto walk = [&clashes](QWidget& window) {
-    window.show();
-    clashes << WalkMnemonics(&window);
-    window.close();
-  };
   TConfigData& config = *Config;
   const TDialUpLine line{[] { return true; }, [] { return 0; }, [] {}, [](int) { return std::string(); }};
   std::vector<THdrRec> records(1);
@@ -57,110 +61,32 @@ TEST_F(MnemonicsTest, NoWindowGivesOneAltKeyToTwoControls) {
   std::vector<TAddrRecord> candidates;
   std::vector<ApprovedSenderRecord> senders;
 
-  {
-    TfrmAboutMmt w(Ui);
-    walk(w);
-  }
-  {
-    TfrmMailWaiting w("You have mail");
-    walk(w);
-  }
-  {
-    TfrmSummary w(TRunCounters{}, 0, Ui);
-    walk(w);
-  }
-  {
-    TdlgOldDays w(30, config.Registry);
-    walk(w);
-  }
-  {
-    TfrmHdrListing w(config, records);
-    walk(w);
-  }
-  {
-    TfrmHeaders w(config, records[0]);
-    walk(w);
-  }
-  {
-    TdlgBuildRule w;
-    walk(w);
-  }
-  {
-    TfrmUserRules w(config, Ui);
-    walk(w);
-  }
-  {
-    TdlgRulesReport w(config, Ui);
-    walk(w);
-  }
-  {
-    TfrmWizard w(config, Ui);
-    walk(w);
-  }
-  {
-    TdlgSetupWizard w(config, Ui, TSetupWizardWindows{});
-    walk(w);
-  }
-  {
-    TdlgProfileWizard w(config, Ui);
-    walk(w);
-  }
-  {
-    TfrmProfileEditor w(config, Ui);
-    walk(w);
-  }
-  {
-    TdlgClientSettings w(config, Ui);
-    walk(w);
-  }
-  {
-    TdlgBlacklist w(Ui, "127.0.0.1");
-    walk(w);
-  }
-  {
-    TfrmSenderEdit w(Ui);
-    walk(w);
-  }
-  {
-    TdlgSelectImport w(candidates, Ui);
-    walk(w);
-  }
-  {
-    TdlgAddrImport w(senders, Ui, Dir.Path());
-    walk(w);
-  }
-  {
-    TdlgLogOptions w(TLogOptions{});
-    walk(w);
-  }
-  {
-    TfrmCfgDump w(config, Ui, TDumpWindow{});
-    walk(w);
-  }
-  {
-    TfrmMsgArchive w(config, Ui, line, TArchiveWindows{});
-    walk(w);
-  }
-  {
-    TfrmMsg w(config, Ui, spam.string());
-    walk(w);
-  }
-  {
-    TfrmMsgReply w(config, Ui, line);
-    walk(w);
-  }
-  {
-    TfrmFilterUpdate w(config, Ui);
-    walk(w);
-  }
-  {
-    TfrmUpdProxy w(config);
-    walk(w);
-  }
-  {
-    THelpWindow w(Ui);
-    walk(w);
-  }
+  Walk<TfrmAboutMmt>(clashes, Ui);
+  Walk<TfrmMailWaiting>(clashes, "You have mail");
+  Walk<TfrmSummary>(clashes, TRunCounters{}, 0, Ui);
+  Walk<TdlgOldDays>(clashes, 30, config.Registry);
+  Walk<TfrmHdrListing>(clashes, config, records);
+  Walk<TfrmHeaders>(clashes, config, records[0]);
+  Walk<TdlgBuildRule>(clashes);
+  Walk<TfrmUserRules>(clashes, config, Ui);
+  Walk<TdlgRulesReport>(clashes, config, Ui);
+  Walk<TfrmWizard>(clashes, config, Ui);
+  Walk<TdlgSetupWizard>(clashes, config, Ui, TSetupWizardWindows{});
+  Walk<TdlgProfileWizard>(clashes, config, Ui);
+  Walk<TfrmProfileEditor>(clashes, config, Ui);
+  Walk<TdlgClientSettings>(clashes, config, Ui);
+  Walk<TdlgBlacklist>(clashes, Ui, "127.0.0.1");
+  Walk<TfrmSenderEdit>(clashes, Ui);
+  Walk<TdlgSelectImport>(clashes, candidates, Ui);
+  Walk<TdlgAddrImport>(clashes, senders, Ui, Dir.Path());
+  Walk<TdlgLogOptions>(clashes, TLogOptions{});
+  Walk<TfrmCfgDump>(clashes, config, Ui, TDumpWindow{});
+  Walk<TfrmMsgArchive>(clashes, config, Ui, line, TArchiveWindows{});
+  Walk<TfrmMsg>(clashes, config, Ui, spam.string());
+  Walk<TfrmMsgReply>(clashes, config, Ui, line);
+  Walk<TfrmFilterUpdate>(clashes, config, Ui);
+  Walk<TfrmUpdProxy>(clashes, config);
+  Walk<THelpWindow>(clashes, Ui);
   EXPECT_TRUE(clashes.isEmpty()) << clashes.join("\n").toStdString();
 }
 
