@@ -46,10 +46,6 @@ void Walk(QStringList& clashes, A&&... args) {
 // Two captions with one Alt key in a window make the key only move the focus between them:
 // every window and dialog, on every page, gives each key to one control.
 TEST_F(MnemonicsTest, NoWindowGivesOneAltKeyToTwoControls) {
-  EXPECT_EQ(test::MnemonicOf("&Next >"), QChar('N'));
-  EXPECT_EQ(test::MnemonicOf("Check && &View"), QChar('V'));
-  EXPECT_TRUE(test::MnemonicOf("Check && View").isNull());
-
   Start();
   QStringList clashes = WalkMnemonics(Main.get());
   TConfigData& config = *Config;

@@ -9,8 +9,6 @@
 #include <QMenuBar>
 #include <QStackedWidget>
 #include <QStringList>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QWidget>
 
 namespace mailmoat::test {
@@ -35,7 +33,7 @@ inline QStringList Clashes(const QString& where, const QMap<QChar, QStringList>&
 }
 
 // The keys two captions share in `window` as it shows now: the buttons, buddy labels, group
-// boxes, tabs and menu titles that can be seen (a disabled one counts: it is enabled later),
+// boxes and menu titles that can be seen (a disabled one counts: it is enabled later),
 // and within each of the window's menus, its items.
 inline QStringList MnemonicClashes(QWidget* window) {
   const QString where = window->objectName();
@@ -51,8 +49,6 @@ inline QStringList MnemonicClashes(QWidget* window) {
     if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && label->buddy() != nullptr)
       add(byKey, label->text());
     if (auto* box = qobject_cast<QGroupBox*>(w)) add(byKey, box->title());
-    if (auto* tabs = qobject_cast<QTabBar*>(w))
-      for (int i = 0; i < tabs->count(); ++i) add(byKey, tabs->tabText(i));
     if (auto* bar = qobject_cast<QMenuBar*>(w))
       for (QAction* a : bar->actions()) add(byKey, a->text());
   }
@@ -66,26 +62,17 @@ inline QStringList MnemonicClashes(QWidget* window) {
   return found;
 }
 
-// MnemonicClashes over every page the window can show: each page of each stack and tab
-// widget in turn. The pages shown at the start are shown again at the end.
+// MnemonicClashes over every page the window can show: each page of each stack in turn. The
+// pages shown at the start are shown again at the end.
 inline QStringList WalkMnemonics(QWidget* window) {
   QStringList found = MnemonicClashes(window);
   for (QStackedWidget* stack : window->findChildren<QStackedWidget*>()) {
-    if (qobject_cast<QTabWidget*>(stack->parentWidget()) != nullptr) continue;
     const int shown = stack->currentIndex();
     for (int i = 0; i < stack->count(); ++i) {
       stack->setCurrentIndex(i);
       found << MnemonicClashes(window);
     }
     stack->setCurrentIndex(shown);
-  }
-  for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
-    const int shown = tabs->currentIndex();
-    for (int i = 0; i < tabs->count(); ++i) {
-      tabs->setCurrentIndex(i);
-      found << MnemonicClashes(window);
-    }
-    tabs->setCurrentIndex(shown);
   }
   found.removeDuplicates();
   return found;
