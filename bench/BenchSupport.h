@@ -32,7 +32,7 @@ public:
   void ProcessMessages() override {}
   int StartTimer(int, std::function<void()>) override { return 0; }
   void StopTimer(int) override {}
-  bool OpenFile(const std::string&) override { return true; }
+  bool OpenFile(const std::string&, std::string* = nullptr) override { return true; }
   bool OpenUrl(const std::string&) override { return true; }
   bool InputBox(const std::string&, const std::string&, std::string&) override { return false; }
   TMsgButton MessageBoxDontAsk(TMsgKind, const std::string&, TMsgButtons, bool& dontAskAgain, const std::string&,

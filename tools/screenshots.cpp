@@ -273,6 +273,8 @@ int Run(const QString& out, const QString& emptyHome, const QString& demoHome) {
   }
   {
     TProgramOver program(demoHome);
+    // Checks every five minutes: the pictures after a check show the count-down.
+    program.Config.AutoMins = 5;
     program.Main.show();
     Settle();
     QMenu* trayMenu = program.Main.TrayMenu();

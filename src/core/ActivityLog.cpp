@@ -297,7 +297,7 @@ void TActivityLog::ShowLog() {
     Ui.MessageBox(TMsgKind::Warning, "No log file currently exists to view.", mbOK);
     return;
   }
-  Ui.OpenFile(path.string());
+  OpenFileOrTell(Ui, path.string());
 }
 
 void TActivityLog::ClearLog(bool checkInProgress) {

@@ -82,8 +82,8 @@ void TConsoleUiHost::StopTimer(int id) {
   Timers.erase(id);
 }
 
-bool TConsoleUiHost::OpenFile(const std::string& path) {
-  return ShellOpen(path);
+bool TConsoleUiHost::OpenFile(const std::string& path, std::string* reason) {
+  return ShellOpen(path, reason);
 }
 
 bool TConsoleUiHost::OpenUrl(const std::string& url) {

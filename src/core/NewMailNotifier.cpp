@@ -54,11 +54,11 @@ std::string TNewMailNotifier::StartErrorText(int result) {
     case 3: return "Specified path was not found";
     case 5: return "Access denied to specified file";
     case 8: return "Not enough memory available to execute mail client software";
-    case 11: return "EXE file is invalid. Not a Win32 executable.";
+    case 11: return "The program file is invalid: not a program this system can run.";
     case 26: return "Sharing violation";
     case 27: return "Filename association incomplete or invalid";
     case 31: return "No file association exists for specified file";
-    case 32: return "Specified Dynamic Link Library (DLL) not found";
+    case 32: return "A shared library the program needs was not found";
     default: return "Unknown error code: " + std::to_string(result);
   }
 }

@@ -112,7 +112,7 @@ bool TConfigData::CreateRulesReport(const TRulesReportOptions& options) {
     return false;
   }
   Ui.BusyHide();
-  if (options.OpenWhenDone && FileExists(file)) Ui.OpenFile(file.string());
+  if (options.OpenWhenDone && FileExists(file)) OpenFileOrTell(Ui, file.string());
   return true;
 }
 

@@ -54,8 +54,9 @@ public:
   virtual int StartTimer(int intervalMs, std::function<void()> callback) = 0;
   virtual void StopTimer(int id) = 0;
 
-  // Opens a file or an address with the desktop's handler; false when that failed.
-  virtual bool OpenFile(const std::string& path) = 0;
+  // Opens a file or an address with the desktop's handler; false when that failed, with the
+  // user's text of what happened in *reason when the host knows it.
+  virtual bool OpenFile(const std::string& path, std::string* reason = nullptr) = 0;
   virtual bool OpenUrl(const std::string& url) = 0;
 
   // An input box with one line of text: `value` is shown first and holds the answer. Returns
@@ -70,5 +71,14 @@ public:
   // Shows the help page of a topic number (10 contents, 20 main window, 40 check commands, ...).
   virtual void ShowHelp(int helpContext) = 0;
 };
+
+// Opens a file with the desktop's handler and tells the user in an error box when nothing
+// opened it.
+inline bool OpenFileOrTell(TUiHost& ui, const std::string& path) {
+  std::string reason;
+  if (ui.OpenFile(path, &reason)) return true;
+  ui.MessageBox(TMsgKind::Error, reason.empty() ? "No program is set up to open " + path : reason, mbOK);
+  return false;
+}
 
 }  // namespace mailmoat

@@ -60,7 +60,9 @@ void WritePrivateFile(const std::string& path, std::string_view data) {
 
 }  // namespace
 
-TmsMessage::TmsMessage() : Random(std::random_device{}()), ShellOpener(&ShellOpen) {
+TmsMessage::TmsMessage()
+    : Random(std::random_device{}()),
+      ShellOpener([](const std::string& path, std::string* error) { return ShellOpen(path, error); }) {
 }
 
 TmsMessage::~TmsMessage() {
@@ -233,12 +235,8 @@ void TmsMessage::OpenAttachment(std::size_t index) {
   WritePrivateFile(path, item.Data);
   FTempFiles.push_back(path);
   std::string error;
-  if (!ShellOpener(path, &error)) {
-    // The codes a Windows shell would give: no handler could be started (file not found),
-    // or none is associated with the file.
-    const int code = error.starts_with("Cannot start") ? 2 : 31;
-    throw EAttachmentOpenError("Error executing ShellExec.  Error code " + std::to_string(code));
-  }
+  if (!ShellOpener(path, &error))
+    throw EAttachmentOpenError(error.empty() ? "No program is set up to open " + path : error);
 }
 
 }  // namespace mailmoat

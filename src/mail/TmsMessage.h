@@ -102,8 +102,8 @@ public:
 
   // Writes attachment `index` under its bare file name into the temporary folder and asks
   // the desktop to open it. Throws EAttachmentOpenError ("Unable to execute attachment
-  // #N\nbecause file name is blank", "Error executing ShellExec.  Error code N") or
-  // EInOutError when the file cannot be written.
+  // #N\nbecause file name is blank", or the opener's "No program is set up to open FILE
+  // (xdg-open said: ...)") or EInOutError when the file cannot be written.
   void OpenAttachment(std::size_t index);
   const std::vector<std::string>& TempFiles() const { return FTempFiles; }
 

@@ -261,7 +261,7 @@ TEST_F(NewMailNotifierTest, StartFailuresAreLoggedAndShownWithTheirText) {
       {{ENOTDIR, false}, "Specified path was not found"},
       {{EACCES, false}, "Access denied to specified file"},
       {{ENOMEM, false}, "Not enough memory available to execute mail client software"},
-      {{ENOEXEC, false}, "EXE file is invalid. Not a Win32 executable."},
+      {{ENOEXEC, false}, "The program file is invalid: not a program this system can run."},
       {{ETXTBSY, false}, "Sharing violation"},
       {{EAGAIN, false}, "Out of memory or system resources"},
       {{EIO, false}, "Input/output error"},
@@ -278,7 +278,7 @@ TEST_F(NewMailNotifierTest, StartFailuresAreLoggedAndShownWithTheirText) {
   }
   EXPECT_EQ(TNewMailNotifier::StartErrorText(27), "Filename association incomplete or invalid");
   EXPECT_EQ(TNewMailNotifier::StartErrorText(31), "No file association exists for specified file");
-  EXPECT_EQ(TNewMailNotifier::StartErrorText(32), "Specified Dynamic Link Library (DLL) not found");
+  EXPECT_EQ(TNewMailNotifier::StartErrorText(32), "A shared library the program needs was not found");
   EXPECT_EQ(TNewMailNotifier::StartErrorText(19), "Unknown error code: 19");
 }
 
@@ -332,7 +332,8 @@ TEST(NewMailNotifierStart, TheProgramStartsInItsFolderAndFailuresCarryTheirTexts
   ASSERT_EQ(ui.Boxes.size(), 3u);
   EXPECT_EQ(ui.Boxes[0].Text, StartBoxText + std::string("Specified path was not found"));
   EXPECT_EQ(ui.Boxes[1].Text, StartBoxText + std::string("Access denied to specified file"));
-  EXPECT_EQ(ui.Boxes[2].Text, StartBoxText + std::string("EXE file is invalid. Not a Win32 executable."));
+  EXPECT_EQ(ui.Boxes[2].Text,
+            StartBoxText + std::string("The program file is invalid: not a program this system can run."));
 }
 
 }  // namespace

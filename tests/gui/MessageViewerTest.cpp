@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -256,20 +258,29 @@ TEST_F(MessageViewerTest, PlainMessageWithThreeAttachments) {
   QTest::keyClick(&viewer, Qt::Key_F1);
   EXPECT_EQ(Ui.HelpTopics, std::vector<int>{TfrmMsg::HelpTopic});
 
-  QString headerText, printTitle;
+  QString headerText, headerStatus;
   test::WhenModal([&](QWidget* headers) {
     headerText = headers->findChild<QPlainTextEdit*>("mHdrs")->toPlainText();
+    headerStatus = headers->findChild<QLabel*>("lblStatus")->text();
     headers->close();
   });
   test::Child<QPushButton>(&viewer, "btnHeaders")->click();
   EXPECT_TRUE(headerText.startsWith("From: \"Prize Desk\" <prize@lottery.example>\nTo: ")) << headerText.toStdString();
   EXPECT_TRUE(headerText.contains("\nX-SpamRejection3: Body: Lottery winner text"));
-  test::WhenModal([&](QWidget* preview) {
-    printTitle = preview->windowTitle();
-    preview->close();
-  });
-  test::Child<QAction>(&viewer, "PrintRaw1")->trigger();
-  EXPECT_EQ(printTitle, "Mailmoat Pro - Messsage Printout");
+  // The header window tells the reason as the viewer does.
+  EXPECT_EQ(headerStatus.toStdString(), "Body: Lottery winner text");
+  // Both print commands go to the print dialog, as every print command does.
+  for (const char* command : {"PrintRaw1", "PrintFormatted1"}) {
+    QString printDialog, printJob;
+    test::WhenModal([&](QWidget* dialog) {
+      printDialog = dialog->metaObject()->className();
+      if (auto* print = qobject_cast<QPrintDialog*>(dialog)) printJob = print->printer()->docName();
+      dialog->close();
+    });
+    test::Child<QAction>(&viewer, command)->trigger();
+    EXPECT_EQ(printDialog.toStdString(), "QPrintDialog") << command;
+    EXPECT_EQ(printJob.toStdString(), "Mailmoat Pro - Messsage Printout") << command;
+  }
 
   // Closing empties the window's message; the files handed out stay until the program ends.
   viewer.close();
@@ -285,6 +296,13 @@ TEST_F(MessageViewerTest, PlainMessageWithThreeAttachments) {
   EXPECT_EQ(Ui.Boxes[2].Text, "Message file does not exist:\r\n" + missing);
   EXPECT_EQ(test::Child<QLineEdit>(&empty, "edtFrom")->text(), "");
   EXPECT_FALSE(test::Child<QPushButton>(&empty, "btnAttachment")->isEnabled());
+
+  // No program on this desktop takes the file: the box tells what the desktop said.
+  Ui.OpenFailure = "No program is set up to open claim.txt (xdg-open said: no method available)";
+  test::Child<QPushButton>(&viewer, "btnSource")->click();
+  ASSERT_EQ(Ui.Boxes.size(), 4u);
+  EXPECT_EQ(Ui.Boxes[3].Kind, TMsgKind::Error);
+  EXPECT_EQ(Ui.Boxes[3].Text, Ui.OpenFailure);
 }
 
 }  // namespace

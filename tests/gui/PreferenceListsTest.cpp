@@ -1,3 +1,4 @@
+#include "core/Blacklists.h"
 #include "gui/support/FindChild.h"
 #include "gui/support/MainWindowFixture.h"
 #include "gui/support/ModalDriver.h"
@@ -180,6 +181,20 @@ TEST_F(PreferenceListsTest, EditingChangesTheRowAndTheReportShowsTheRulesAsThePa
   Child<QPushButton>(prefs.get(), "btnCancel")->click();
   EXPECT_EQ(Config->UserRules.at(0).Description, "Old name");
   EXPECT_TRUE(Config->UserRules.at(0).Enabled);
+}
+
+TEST_F(PreferenceListsTest, TheBlacklistsShowWholeAtTheDialogsFirstSize) {
+  Start();
+  Config->Blacklists = DefaultBlacklists();
+  auto prefs = OpenAt(TPrefsPage::BlacklistLookups);
+  auto* list = Child<QTreeWidget>(prefs.get(), "lvBlackLists");
+  QTest::qWait(50);
+  // Every suffix is whole, inside the list.
+  int widest = 0;
+  for (const QString& suffix : Column(list, 1))
+    widest = std::max(widest, list->fontMetrics().horizontalAdvance(suffix));
+  EXPECT_GE(list->header()->sectionSize(1), widest);
+  EXPECT_LE(list->header()->sectionViewportPosition(1) + list->header()->sectionSize(1), list->viewport()->width());
 }
 
 TEST_F(PreferenceListsTest, ABlacklistTypedWithALeadingStopIsStoredWithoutItAndTestsListedAtRbldnsd) {

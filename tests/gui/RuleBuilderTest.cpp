@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,6 +23,10 @@ TEST_F(RuleBuilderTest, QuickAddWalksTheWizardAndSavesAHeaderRule) {
     auto* wizard = dynamic_cast<TdlgBuildRule*>(window);
     ASSERT_NE(wizard, nullptr);
     EXPECT_EQ(wizard->windowTitle(), "Mailmoat Pro Rule Wizard");
+    for (const char* page : {"wmPageText", "wmInteriorWizardPage2", "wmInteriorWizardPage3"}) {
+      const auto* caption = Child<QWidget>(window, page)->findChild<QLabel*>("lblWizardCaption");
+      EXPECT_EQ(caption != nullptr ? caption->text().toStdString() : "", "Mailmoat Pro Rules Wizard") << page;
+    }
     auto* next = Child<QPushButton>(window, "btnNext");
     auto* finish = Child<QPushButton>(window, "btnFinish");
     EXPECT_EQ(wizard->CurrentPage(), wizard->PageText);

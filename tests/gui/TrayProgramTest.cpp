@@ -128,6 +128,25 @@ TEST_F(TrayProgramTest, ClosingSavesThePlaceButNeverANegativePosition) {
   EXPECT_TRUE(Ui.Boxes.empty());
 }
 
+TEST_F(TrayProgramTest, AWindowAtTheScreensCornerIsKeptThereButNotOneOffEveryScreen) {
+  Start("[Config]\nUseRas=0\nLeft=120\nTop=80\nWidth=500\nHeight=300\n");
+  Main->move(0, 0);
+  QTRY_COMPARE(Config->Left, 0);
+  Main->close();
+  EXPECT_EQ(IniValue("Left"), "0");
+  EXPECT_EQ(IniValue("Top"), "0");
+  Main->HideToTray();
+  Tray.Activate();
+  EXPECT_EQ(Main->pos(), QPoint(0, 0));
+
+  const QRect screens = QGuiApplication::primaryScreen()->virtualGeometry();
+  Main->move(screens.right() + 100, 40);
+  QTRY_COMPARE(Config->Left, screens.right() + 100);
+  Main->close();
+  EXPECT_EQ(IniValue("Left"), "0");
+  EXPECT_EQ(IniValue("Top"), "0");
+}
+
 TEST_F(TrayProgramTest, ClosingOverALineTheProgramDialledAsksAndRemembersWhenTold) {
   ChooseDialUpConnection("Modem");
   Start("[Config]\nUseRas=1\n");

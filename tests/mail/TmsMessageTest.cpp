@@ -294,7 +294,7 @@ TEST_F(TmsOpenAttachment, Failures) {
     msg.OpenAttachment(1);
     ADD_FAILURE();
   } catch (const EAttachmentOpenError& error) {
-    EXPECT_STREQ(error.what(), "Error executing ShellExec.  Error code 31");
+    EXPECT_STREQ(error.what(), "xdg-open could not open it");
   }
   EXPECT_THROW(msg.OpenAttachment(2), EAttachmentOpenError);
 }

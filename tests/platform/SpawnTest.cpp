@@ -1,3 +1,4 @@
+#include "platform/Shell.h"
 #include "platform/Spawn.h"
 #include "support/TempDir.h"
 
@@ -5,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace mailmoat {
@@ -84,6 +86,40 @@ TEST(FindProgram, SearchesThePathInOrderForExecutableFiles) {
   EXPECT_EQ(FindProgram("absent", path), "");
   EXPECT_EQ(FindProgram(tool, ""), tool);
   EXPECT_EQ(FindProgram((a / "tool").string(), path), "");
+}
+
+// xdg-open as each desktop leaves it: a stand-in on the search path says what the real one
+// says when no program takes the file, hands the file over, or runs the program and waits.
+TEST(ShellOpen, TellsWhatXdgOpenSaidAndNeverWaitsForTheProgramItStarts) {
+  test::TTempDir dir;
+  const char* saved = std::getenv("PATH");
+  const std::string path = saved != nullptr ? saved : "";
+  ::setenv("PATH", dir.Path().c_str(), 1);
+  const auto xdgOpen = [&](const std::string& body) { Script(dir, "xdg-open", body); };
+  std::string error;
+
+  xdgOpen("echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+  EXPECT_FALSE(ShellOpen("/tmp/x/claim.sh", &error));
+  EXPECT_EQ(error,
+            "No program is set up to open /tmp/x/claim.sh (xdg-open said: xdg-open: no method available for "
+            "opening '/tmp/x/claim.sh')");
+  xdgOpen("exit 4\n");
+  EXPECT_FALSE(ShellOpen("/tmp/a.txt", &error));
+  EXPECT_EQ(error, "No program is set up to open /tmp/a.txt (xdg-open said: nothing, exit status 4)");
+
+  error.clear();
+  xdgOpen("exit 0\n");
+  EXPECT_TRUE(ShellOpen("/tmp/a.txt", &error));
+  xdgOpen("echo editing >&2\nexec /usr/bin/sleep 3\n");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(ShellOpen("/tmp/a.txt", &error, 300));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(error, "");
+
+  ::setenv("PATH", (dir / "none").c_str(), 1);
+  EXPECT_FALSE(ShellOpen("/tmp/a.txt", &error));
+  EXPECT_EQ(error.rfind("Cannot start xdg-open to open /tmp/a.txt: ", 0), 0u) << error;
+  ::setenv("PATH", path.c_str(), 1);
 }
 
 }  // namespace

@@ -38,9 +38,11 @@ public:
   }
   int StartTimer(int intervalMs, std::function<void()> callback) override;
   void StopTimer(int id) override { Timers.erase(id); }
-  bool OpenFile(const std::string& path) override {
+  bool OpenFile(const std::string& path, std::string* reason = nullptr) override {
     OpenedFiles.push_back(path);
-    return true;
+    if (OpenFailure.empty()) return true;
+    if (reason) *reason = OpenFailure;
+    return false;
   }
   bool OpenUrl(const std::string& url) override {
     OpenedUrls.push_back(url);
@@ -65,6 +67,8 @@ public:
   std::vector<std::string> Busy;
   std::vector<bool> CursorCalls;
   std::vector<std::string> OpenedFiles;
+  // Set: OpenFile fails with this reason.
+  std::string OpenFailure;
   std::vector<std::string> OpenedUrls;
   std::vector<std::string> InputPrompts;  // caption + ": " + prompt + " [" + initial value + "]"
   std::vector<int> HelpTopics;

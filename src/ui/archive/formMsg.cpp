@@ -231,6 +231,7 @@ void TfrmMsg::ViewHeaders() {
     rec.Reason = RejectionReason(Msg.Headers);
     rec.Subject = Msg.Subject();
     TfrmHeaders headers(Config, rec, this);
+    headers.SetStatusText(lblReason->text());
     const std::string headerText = JoinedBy(Msg.Headers, "\n");
     headers.SetHeaderText(CharsetToQString(headerText, DeclaredCharset(headerText)));
     headers.exec();
@@ -245,15 +246,14 @@ void TfrmMsg::OpenFirstAttachment() {
                       mbYes | mbNo) != mbYes)
       return;
     const std::string file = WriteAttachmentCopy(Msg, 0);
-    // The code a Windows shell gives when no program is associated with the file.
-    if (!Ui.OpenFile(file)) Ui.MessageBox(TMsgKind::Error, "Error executing ShellExec.  Error code 31", mbOK);
+    OpenFileOrTell(Ui, file);
   });
 }
 
 void TfrmMsg::ViewSource() {
   Guarded("View Message source", [&] {
     const std::string file = WriteSourceCopy(Path);
-    if (!Ui.OpenFile(file)) Ui.MessageBox(TMsgKind::Error, "Error executing ShellExec.  Error code 31", mbOK);
+    OpenFileOrTell(Ui, file);
   });
 }
 
@@ -271,20 +271,20 @@ void TfrmMsg::SelectAll() {
   UpdateActions();
 }
 
-void TfrmMsg::PreviewPrint(const std::vector<std::string>& lines) {
+void TfrmMsg::Print(const std::vector<std::string>& lines) {
   Guarded("Print Message", [&] {
     QStringList text;
     for (const std::string& line : lines) text << TextToQString(line);
-    PreviewLines(this, PrintPageHeader, text, false, PrintJobTitle);
+    PrintLinesAsked(this, PrintPageHeader, text, false, PrintJobTitle);
   });
 }
 
 void TfrmMsg::PrintFormatted() {
-  PreviewPrint(FormattedPrintLines(Msg));
+  Print(FormattedPrintLines(Msg));
 }
 
 void TfrmMsg::PrintRaw() {
-  PreviewPrint(RawPrintLines(Msg));
+  Print(RawPrintLines(Msg));
 }
 
 void ShowArchivedMessage(TConfigData& config, TUiHost& ui, const std::string& path, QWidget* parent) {

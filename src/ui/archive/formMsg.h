@@ -58,7 +58,7 @@ private:
   template <typename F>
   void Guarded(const char* what, F&& command);
   void Load();
-  void PreviewPrint(const std::vector<std::string>& lines);
+  void Print(const std::vector<std::string>& lines);
   void UpdateActions();
 
   TConfigData& Config;

@@ -1,5 +1,6 @@
 #include "ui/common/QtUiHost.h"
 
+#include "platform/Shell.h"
 #include "ui/common/QtText.h"
 
 #include <QApplication>
@@ -234,8 +235,10 @@ void TQtUiHost::StopTimer(int id) {
   Timers.erase(it);
 }
 
-bool TQtUiHost::OpenFile(const std::string& path) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+bool TQtUiHost::OpenFile(const std::string& path, std::string* reason) {
+  // Through xdg-open itself: the desktop services start it and do not wait, so they cannot
+  // tell that no program took the file.
+  return ShellOpen(path, reason);
 }
 
 bool TQtUiHost::OpenUrl(const std::string& url) {

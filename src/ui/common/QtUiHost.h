@@ -44,7 +44,7 @@ public:
   void ProcessMessages() override;
   int StartTimer(int intervalMs, std::function<void()> callback) override;
   void StopTimer(int id) override;
-  bool OpenFile(const std::string& path) override;
+  bool OpenFile(const std::string& path, std::string* reason = nullptr) override;
   bool OpenUrl(const std::string& url) override;
   bool InputBox(const std::string& caption, const std::string& prompt, std::string& value) override;
   TMsgButton MessageBoxDontAsk(TMsgKind kind, const std::string& text, TMsgButtons buttons, bool& dontAskAgain,

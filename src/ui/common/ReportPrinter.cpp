@@ -143,19 +143,16 @@ void PreviewTable(QWidget* parent, const TPrintTable& table, const QString& capt
   preview.exec();
 }
 
-void PreviewLines(QWidget* parent, const QString& title, const QStringList& lines, bool fixedPitch,
-                  const QString& jobTitle) {
-  const QString job = jobTitle.isEmpty() ? title : jobTitle;
-  QPrinter setUp;
-  setUp.setDocName(job);
-  setUp.setPageOrientation(QPageLayout::Portrait);
-  setUp.setPageMargins(QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter);
-  QPrintPreviewDialog preview(&setUp, parent);
-  preview.setObjectName("dlgPrintPreview");
-  preview.setWindowTitle(job);
-  QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
-                   [&](QPrinter* printer) { PrintLines(*printer, title, lines, fixedPitch); });
-  preview.exec();
+void PrintLinesAsked(QWidget* parent, const QString& title, const QStringList& lines, bool fixedPitch,
+                     const QString& jobTitle) {
+  QPrinter printer;
+  printer.setDocName(jobTitle.isEmpty() ? title : jobTitle);
+  printer.setPageOrientation(QPageLayout::Portrait);
+  printer.setPageMargins(QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter);
+  QPrintDialog dialog(&printer, parent);
+  dialog.setObjectName("dlgPrint");
+  if (dialog.exec() != QDialog::Accepted) return;
+  PrintLines(printer, title, lines, fixedPitch);
 }
 
 }  // namespace mailmoat

@@ -34,9 +34,10 @@ void PrintTableAsked(QWidget* parent, const TPrintTable& table);
 // The print preview, from which the user prints; modal.
 // `caption`: the preview window's own caption (the table's title when empty).
 void PreviewTable(QWidget* parent, const TPrintTable& table, const QString& caption = {}, bool maximized = false);
-// Text pages with half-inch margins, `title` at the top of every page. `jobTitle` names the
-// print job and the preview window; empty: the title does.
-void PreviewLines(QWidget* parent, const QString& title, const QStringList& lines, bool fixedPitch = false,
-                  const QString& jobTitle = {});
+// Asks for the printer, then prints text pages with half-inch margins, `title` at the top of
+// every page; nothing when the user cancels. `jobTitle` names the print job; empty: the title
+// does.
+void PrintLinesAsked(QWidget* parent, const QString& title, const QStringList& lines, bool fixedPitch = false,
+                     const QString& jobTitle = {});
 
 }  // namespace mailmoat

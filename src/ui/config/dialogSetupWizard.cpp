@@ -266,7 +266,7 @@ QWidget* TdlgSetupWizard::BuildConnectionPage() {
   form->addRow("Connection to use:", cmbDunProfiles);
   form->addRow("&Login User Name:", edtDunLogin);
   form->addRow("Login &Password:", edtDunPassword);
-  form->addRow("Phone &Number (override):", edtDunPhoneNumber);
+  form->addRow("Phone N&umber (override):", edtDunPhoneNumber);
   form->addRow(chkbxDisconnectWhenDone);
 
   body->addLayout(typeRow);
@@ -280,7 +280,7 @@ QWidget* TdlgSetupWizard::BuildNotificationsPage() {
   QVBoxLayout* body = nullptr;
   QWidget* page = WizardInteriorPage("wmNotificationsPage", "New E-Mail Waiting Notifications",
                                      "Configure how Mailmoat Pro notifies you of new waiting e-mail, if at all.", body);
-  cbxPopup = CheckBox("PopUp a &notification message.", "cbxPopup", page);
+  cbxPopup = CheckBox("PopUp a n&otification message.", "cbxPopup", page);
   cbxPlayWav = CheckBox("Play a &WAV (sound) file.", "cbxPlayWav", page);
   fneWavFile = new QLineEdit(page);
   fneWavFile->setObjectName("fneWavFile");

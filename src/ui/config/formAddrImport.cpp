@@ -48,12 +48,12 @@ TdlgAddrImport::TdlgAddrImport(std::vector<ApprovedSenderRecord>& senders, TUiHo
   cbSource->setObjectName("cbSource");
   cbSource->addItems({"Thunderbird Address Book", "Specific address book file (vCard or abook.sqlite)",
                       "Folder of vCard files", "Comma-delimited text file"});
-  auto* lblSource = new QLabel("&Import from:", this);
+  auto* lblSource = new QLabel("I&mport from:", this);
   lblSource->setObjectName("lblSource");
   lblSource->setBuddy(cbSource);
   feWabFile = new QLineEdit(this);
   feWabFile->setObjectName("feWabFile");
-  lblFile = new QLabel("&Specific File:", this);
+  lblFile = new QLabel("S&pecific File:", this);
   lblFile->setObjectName("lblFile");
   lblFile->setBuddy(feWabFile);
   btnBrowse = MakeBrowseButton("btnBrowse", "Choose the file to import", this);
@@ -104,7 +104,7 @@ void TdlgAddrImport::SourceChanged() {
   const int source = cbSource->currentIndex();
   const bool needsPath = source != ThunderbirdBook;
   for (QWidget* w : std::initializer_list<QWidget*>{lblFile, feWabFile, btnBrowse}) w->setEnabled(needsPath);
-  lblFile->setText(source == VCardFolder ? "&Specific Folder:" : "&Specific File:");
+  lblFile->setText(source == VCardFolder ? "S&pecific Folder:" : "S&pecific File:");
   btnBrowse->setToolTip(source == VCardFolder ? "Choose the folder of vCard files" : "Choose the file to import");
 }
 

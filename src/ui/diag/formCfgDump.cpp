@@ -181,8 +181,7 @@ void TfrmCfgDump::CreateFile() {
     return;
   }
   if (Ui.MessageBox(TMsgKind::Information, ConfigDumpCompletedText(), mbYes | mbNo) != mbYes) return;
-  if (!Ui.OpenFile(file.string()))
-    Ui.MessageBox(TMsgKind::Error, "The dump file " + file.string() + " could not be opened.", mbOK);
+  OpenFileOrTell(Ui, file.string());
 }
 
 void TfrmCfgDump::reject() {

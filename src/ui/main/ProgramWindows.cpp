@@ -48,10 +48,7 @@ TArchiveWindows ArchiveWindows(TConfigData& config, TUiHost& ui) {
   windows.ViewMessage = [&config, &ui](const std::string& path, QWidget* parent) {
     ShowArchivedMessage(config, ui, path, parent);
   };
-  windows.ViewSource = [&ui](const std::string& path) {
-    if (!ui.OpenFile(WriteSourceCopy(path)))
-      ui.MessageBox(TMsgKind::Error, "No program could be started to show the message source.", mbOK);
-  };
+  windows.ViewSource = [&ui](const std::string& path) { OpenFileOrTell(ui, WriteSourceCopy(path)); };
   return windows;
 }
 

@@ -76,14 +76,21 @@ int MinuteMs() {
   return ms > 0 ? ms : 60000;
 }
 
-// Where a window of `size` stored at `pos` can be seen: as stored when its title bar lies on
-// some screen, else pulled inside the screen nearest to it.
-QPoint OnAScreen(QPoint pos, QSize size) {
+// Whether enough of the title bar of a window of `size` at `pos` lies on some screen to take
+// it with the mouse.
+bool OnSomeScreen(QPoint pos, QSize size) {
   const QRect titleBar(pos, QSize(size.width(), 24));
   for (QScreen* screen : QGuiApplication::screens()) {
     const QRect seen = screen->availableGeometry().intersected(titleBar);
-    if (seen.width() >= 48 && seen.height() >= 12) return pos;
+    if (seen.width() >= 48 && seen.height() >= 12) return true;
   }
+  return false;
+}
+
+// Where a window of `size` stored at `pos` can be seen: as stored when its title bar lies on
+// some screen, else pulled inside the screen nearest to it.
+QPoint OnAScreen(QPoint pos, QSize size) {
+  if (OnSomeScreen(pos, size)) return pos;
   QScreen* screen = QGuiApplication::screenAt(pos);
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return pos;
@@ -647,9 +654,11 @@ void TfrmMain::DecideOnConnection() {
 }
 
 void TfrmMain::SaveWindowState() {
-  // A window left partly off the screen at a negative position keeps the stored one.
-  if (Config.Left <= 0) Config.Left = StoredLeft;
-  if (Config.Top <= 0) Config.Top = StoredTop;
+  // A window left partly off the screen at a negative position, or off every screen, keeps
+  // the stored place; 0 is the screen's edge, a place like any other.
+  const bool seen = OnSomeScreen(QPoint(Config.Left, Config.Top), size());
+  if (Config.Left < 0 || !seen) Config.Left = StoredLeft;
+  if (Config.Top < 0 || !seen) Config.Top = StoredTop;
   Config.Width = width();
   Config.Height = height();
   if (Config.SaveWindowState()) {

@@ -102,7 +102,7 @@ TfrmHdrListing::TfrmHdrListing(TConfigData& config, std::vector<THdrRec>& record
   btnUncheck->setObjectName("btnUncheck");
   auto* btnCheck = new QPushButton("&Check All", this);
   btnCheck->setObjectName("btnCheck");
-  auto* btnClose = new QPushButton("&Close", this);
+  auto* btnClose = new QPushButton("C&lose", this);
   btnClose->setObjectName("btnClose");
   // No button answers Return: closing goes on to delete, so it takes a deliberate press.
   for (QPushButton* button : {btnSpam, btnUncheck, btnCheck, btnClose}) button->setAutoDefault(false);

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -23,6 +24,8 @@
 namespace mailmoat {
 
 namespace {
+
+constexpr const char* WizardCaption = "Mailmoat Pro Rules Wizard";
 
 constexpr std::array<const char*, 4> LookWhereFields = {"Subject", "TOCC", "From", "ALL"};
 constexpr int DefaultLookWhere = 3;
@@ -52,6 +55,7 @@ TdlgBuildRule::TdlgBuildRule(QWidget* parent) : TWizardFrame(parent) {
   setObjectName("dlgBuildRule");
   setWindowTitle("Mailmoat Pro Rule Wizard");
   setMinimumSize(500, 360);
+  if (auto* pages = findChild<QStackedWidget*>("pgWizard")) pages->setAccessibleName(WizardCaption);
 
   QWidget* welcome =
       WizardOuterPage("wmWelcomeWizardPage1", "Mailmoat Pro Rule Wizard",
@@ -59,8 +63,8 @@ TdlgBuildRule::TdlgBuildRule(QWidget* parent) : TWizardFrame(parent) {
                       "Click Next when you are ready to begin...");
 
   QVBoxLayout* body = nullptr;
-  QWidget* textPage =
-      WizardInteriorPage("wmPageText", "Search Text", "Specify the text to search for in messages.", body);
+  QWidget* textPage = WizardInteriorPage("wmPageText", "Search Text", "Specify the text to search for in messages.",
+                                         body, WizardCaption);
   auto* lblText = WrappedLabel(
       "Type or paste in the text that you want to search for in messages below. This will become the basis of your "
       "new rule. You can enter a maximum of 128 characters.",
@@ -69,7 +73,7 @@ TdlgBuildRule::TdlgBuildRule(QWidget* parent) : TWizardFrame(parent) {
   memText->setObjectName("memText");
   memText->setTabChangesFocus(true);
   lblText->setBuddy(memText);
-  ckNumbers = new QCheckBox("&Numbers in text above can match any number when checking messages.", textPage);
+  ckNumbers = new QCheckBox("N&umbers in text above can match any number when checking messages.", textPage);
   ckNumbers->setObjectName("ckNumbers");
   ckNumbers->setChecked(true);
   body->addWidget(lblText);
@@ -77,8 +81,9 @@ TdlgBuildRule::TdlgBuildRule(QWidget* parent) : TWizardFrame(parent) {
   body->addWidget(ckNumbers);
   connect(memText, &QPlainTextEdit::textChanged, this, [this] { TextChanged(); });
 
-  QWidget* typePage = WizardInteriorPage("wmInteriorWizardPage2", "Rule Type",
-                                         "Specifies where Mailmoat will apply the rule against messages.", body);
+  QWidget* typePage =
+      WizardInteriorPage("wmInteriorWizardPage2", "Rule Type",
+                         "Specifies where Mailmoat will apply the rule against messages.", body, WizardCaption);
   rbHeaders = Radio("Apply this rule to the &Headers of messages.", "rbHeaders", typePage);
   rbHeaders->setChecked(true);
   rgWhereHeaders = new QGroupBox("Look Where?", typePage);
@@ -87,7 +92,7 @@ TdlgBuildRule::TdlgBuildRule(QWidget* parent) : TWizardFrame(parent) {
   auto* whereGrid = new QGridLayout(rgWhereHeaders);
   const std::array<std::pair<const char*, const char*>, 4> where = {{{"&Subject Field", "rbWhereSubject"},
                                                                      {"&To, CC, X-Rcpt Fields", "rbWhereToCc"},
-                                                                     {"&From Field", "rbWhereFrom"},
+                                                                     {"F&rom Field", "rbWhereFrom"},
                                                                      {"&All Header Fields", "rbWhereAll"}}};
   for (int i = 0; i < static_cast<int>(where.size()); ++i) {
     auto* choice =
@@ -97,9 +102,9 @@ TdlgBuildRule::TdlgBuildRule(QWidget* parent) : TWizardFrame(parent) {
     whereGrid->addWidget(choice, i % 2, i / 2);
   }
   WhereChoices->button(DefaultLookWhere)->setChecked(true);
-  rbBody = Radio("Apply this rule to the &Body of messages.", "rbBody", typePage);
+  rbBody = Radio("Apply this rule to the B&ody of messages.", "rbBody", typePage);
   rbAlwaysAccept =
-      Radio("&Always accept rule - applied only against the Subject of messages.", "rbAlwaysAccept", typePage);
+      Radio("Al&ways accept rule - applied only against the Subject of messages.", "rbAlwaysAccept", typePage);
   auto* typeChoices = new QButtonGroup(this);
   for (QRadioButton* b : {rbHeaders, rbBody, rbAlwaysAccept}) typeChoices->addButton(b);
   auto* whereRow = new QHBoxLayout;
@@ -115,7 +120,7 @@ TdlgBuildRule::TdlgBuildRule(QWidget* parent) : TWizardFrame(parent) {
   }
 
   QWidget* rejectPage = WizardInteriorPage("wmInteriorWizardPage3", "Rejection Setting",
-                                           "Reject or Accept a message when a match is found.", body);
+                                           "Reject or Accept a message when a match is found.", body, WizardCaption);
   rbRejectMsg = Radio("&Reject all messages that match on this rule.", "rbRejectMsg", rejectPage);
   rbRejectMsg->setChecked(true);
   rbAcceptMsg = Radio("&Accept all messages that match on this rule.", "rbAcceptMsg", rejectPage);

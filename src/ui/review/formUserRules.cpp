@@ -71,7 +71,7 @@ TfrmUserRules::TfrmUserRules(TConfigData& config, TUiHost& ui, QWidget* parent)
   cbType = new QComboBox(this);
   cbType->setObjectName("cbType");
   cbType->addItems({"Message Headers", "Message Body", "Always Accept Subject"});
-  auto* lblType = new QLabel("Rule &Type:", this);
+  auto* lblType = new QLabel("Rule T&ype:", this);
   lblType->setObjectName("lblType");
   lblType->setBuddy(cbType);
   cbField = new QComboBox(this);

@@ -56,8 +56,8 @@ TfrmUpdProxy::TfrmUpdProxy(TConfigData& config, QWidget* parent) : QDialog(paren
     label->setBuddy(field);
     form->addRow(label, field);
   };
-  row("lblServer", "&Server or IP:", edtServer);
-  row("lblPort", "&Port:", sePort);
+  row("lblServer", "Se&rver or IP:", edtServer);
+  row("lblPort", "P&ort:", sePort);
   row("lblUserName", "User &Name (if required):", edtUserName);
   row("lblPassword", "&Password (if required):", edtPassword);
 

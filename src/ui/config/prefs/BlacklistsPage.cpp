@@ -47,8 +47,10 @@ TBlacklistsPage::TBlacklistsPage(TPrefsPageContext& context, QWidget* parent)
       "the list.",
       "Label3");
   lvBlackLists = ReportList("lvBlackLists", {"Blacklist System", "Lookup suffix"}, {0, 0});
-  // Both columns as wide as their texts, scrolled sideways when the page is narrower.
+  // The suffix as wide as its texts, the names take the rest: a long name is shortened with
+  // "..." and shows whole as its tooltip.
   lvBlackLists->header()->setStretchLastSection(false);
+  lvBlackLists->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   seRecdNum = BoundSpin("seRecdNum", 1, 9, Ctx.Prefs.BlacklistCheckNum);
   auto* btnAddBlacklist = Button("&Add", "btnAddBlacklist");
   btnChangeBlacklist = Button("&Change", "btnChangeBlacklist");
@@ -90,6 +92,7 @@ void TBlacklistsPage::ShowBlacklists(int select) {
   for (const TBlacklistRec& blacklist : Ctx.Prefs.Blacklists) {
     auto* row = new QTreeWidgetItem(lvBlackLists);
     row->setText(0, TextToQString(blacklist.Name));
+    row->setToolTip(0, row->text(0));
     row->setText(1, TextToQString(blacklist.LookupSuffix));
     row->setCheckState(0, blacklist.Enabled ? Qt::Checked : Qt::Unchecked);
   }

@@ -47,7 +47,7 @@ TNetworkPage::TNetworkPage(TPrefsPageContext& context, QWidget* parent)
                                              "chkbxDisconnectWhenDone", p.DisconnectWhenDone);
   auto* form = new QFormLayout;
   form->addRow(Caption("&Dial-Up Networking Entry to use:", "lblDunProfiles", cmbDunProfiles), cmbDunProfiles);
-  form->addRow(Caption("&Login User Name (required):", "lblDunLogin", edtDunLogin), edtDunLogin);
+  form->addRow(Caption("L&ogin User Name (required):", "lblDunLogin", edtDunLogin), edtDunLogin);
   form->addRow(Caption("Login &Password (required):", "lblDunPassword", edtDunPassword), edtDunPassword);
   form->addRow(Caption("Phone &Number (blank for default);", "lblDunPhoneNumber", edtDunPhoneNumber),
                edtDunPhoneNumber);

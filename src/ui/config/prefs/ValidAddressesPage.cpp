@@ -63,8 +63,8 @@ TValidAddressesPage::TValidAddressesPage(TPrefsPageContext& context, QWidget* pa
     AddrCheckChoices->addButton(radio, static_cast<int>(id));
     checkColumn->addWidget(radio);
   };
-  choice("&Disabled", "rbDisabled", TAddressCheckChoice::Disabled);
-  choice("Standard - all &headers", "rbStdCheck", TAddressCheckChoice::Anywhere);
+  choice("D&isabled", "rbDisabled", TAddressCheckChoice::Disabled);
+  choice("Standard - all heade&rs", "rbStdCheck", TAddressCheckChoice::Anywhere);
   choice("&Strict - To/CC/X-Rcpt-To Fields", "rbStrictCheck", TAddressCheckChoice::Strict);
   AddrCheckChoices->button(static_cast<int>(p.AddressCheck))->setChecked(true);
   auto* cbxRegEx = BoundCheck("Use regular expression processing when checking for valid addresses.", "cbxRegEx",
@@ -90,7 +90,7 @@ TValidAddressesPage::TValidAddressesPage(TPrefsPageContext& context, QWidget* pa
   auto* grid = new QGridLayout;
   grid->addWidget(Caption("&Email Address:", "lblEmailAddress", editEmailAddress), 0, 0);
   grid->addWidget(editEmailAddress, 1, 0);
-  grid->addWidget(Caption("&Acceptable Email Addresses:", "lblAddresses", lbAddresses), 2, 0);
+  grid->addWidget(Caption("Acce&ptable Email Addresses:", "lblAddresses", lbAddresses), 2, 0);
   grid->addWidget(lbAddresses, 3, 0, 2, 1);
   auto* buttons = new QVBoxLayout;
   buttons->addWidget(btnAddAddress);
