@@ -153,7 +153,8 @@ void TArchiveSort::Relist() {
   if (LastSortColumn == -2) Click(static_cast<int>(TArchiveColumn::Dated));
 }
 
-std::vector<std::size_t> TArchiveSort::Order(const std::vector<TArchiveRow>& rows, const TTextOrder& compareText) const {
+std::vector<std::size_t> TArchiveSort::Order(const std::vector<TArchiveRow>& rows,
+                                             const TTextOrder& compareText) const {
   const int column = SortColumn;
   const bool ascending = SortAscending;
   std::vector<std::size_t> order(rows.size());

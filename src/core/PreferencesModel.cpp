@@ -334,8 +334,8 @@ bool SavePreferences(TConfigData& config, TPreferences& prefs, const std::string
     if (found) break;
     const std::string tooLong = PasswordTooLongText(profile.Password, prefs.KeyringPasswords);
     if (!tooLong.empty())
-      found = TPrefsFault{TPrefsPage::Misc, TPrefsField::None,
-                          "The account " + profile.Name + ":\r\n" + tooLong, MiscHelpTopic};
+      found = TPrefsFault{TPrefsPage::Misc, TPrefsField::None, "The account " + profile.Name + ":\r\n" + tooLong,
+                          MiscHelpTopic};
   }
   if (fault) *fault = found;
   prefs.SaveFailed = true;

@@ -276,9 +276,9 @@ TEST_F(MainWindowTest, EveryWindowOpensWithTheNormalCursorFromTheMenusAndTheTray
                    std::count(Ui.CursorCalls.begin(), Ui.CursorCalls.end(), false));
     return false;
   };
-  const std::vector<const char*> items{"mnuPreferences", "mnuSetupWizard", "mnuFilterUpdate", "mnuRulesReport",
-                                       "mnuArchive",     "mnuVersionCheck", "tmPreferences",  "tmFilterUpdate",
-                                       "tmArchive"};
+  const std::vector<const char*> items{"mnuPreferences", "mnuSetupWizard", "mnuFilterUpdate",
+                                       "mnuRulesReport", "mnuArchive",     "mnuVersionCheck",
+                                       "tmPreferences",  "tmFilterUpdate", "tmArchive"};
   for (const char* item : items) Find<QAction>(item)->trigger();
   EXPECT_EQ(Openers.Opened.size(), items.size());
   EXPECT_EQ(busy, std::vector<long>(items.size(), 0));
