@@ -148,21 +148,27 @@ void TArchiveSort::Click(int column) {
   }
 }
 
-void TArchiveSort::Repeat() {
-  Click(LastSortColumn < 0 ? 0 : LastSortColumn);
+void TArchiveSort::Relist() {
+  // Repeating the last click here would reverse the list at every refresh and deletion.
+  if (LastSortColumn == -2) Click(static_cast<int>(TArchiveColumn::Dated));
 }
 
-void TArchiveSort::Sort(std::vector<TArchiveRow>& rows) const {
+std::vector<std::size_t> TArchiveSort::Order(const std::vector<TArchiveRow>& rows,
+                                             const TTextOrder& compareText) const {
   const int column = SortColumn;
   const bool ascending = SortAscending;
-  // Dates compare as whole date-times, texts without regard to letter case; equal rows keep
-  // their order, so a listing sorts the same way every time.
-  std::stable_sort(rows.begin(), rows.end(), [column, ascending](const TArchiveRow& a, const TArchiveRow& b) {
+  std::vector<std::size_t> order(rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // Equal rows keep their order, so a listing sorts the same way every time.
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t ia, std::size_t ib) {
+    const TArchiveRow& a = rows[ia];
+    const TArchiveRow& b = rows[ib];
     if (column == static_cast<int>(TArchiveColumn::Dated) && !a.DatedText.empty() && !b.DatedText.empty())
       return ascending ? a.Dated < b.Dated : b.Dated < a.Dated;
-    const int order = CompareFolded(ColumnText(a, column), ColumnText(b, column));
-    return ascending ? order < 0 : order > 0;
+    const int result = compareText ? compareText(ia, ib) : CompareFolded(ColumnText(a, column), ColumnText(b, column));
+    return ascending ? result < 0 : result > 0;
   });
+  return order;
 }
 
 std::vector<TPath> FilesDatedBefore(const std::vector<TArchiveRow>& rows, TMailTime before) {

@@ -66,16 +66,24 @@ std::vector<TArchiveRow> ListArchiveFolder(const TPath& folder, const TArchiveSc
 std::vector<TArchiveRow> ListAllArchives(const std::vector<TArchiveSource>& sources, const TArchiveScan& scan = {});
 
 // The order of the list. A click on a column header sorts by it, the same column again
-// reverses; the date column starts newest first, the others A to Z. Each listing repeats
-// the last click, so a refresh of the date order reverses it.
+// reverses; the date column starts newest first, the others A to Z. The first listing after
+// the window opens is newest first; refreshes and deletions keep the column and direction the
+// user chose.
 class TArchiveSort {
 public:
+  // Compares the texts of two rows (indexes into the rows sorted) in the sort column: negative,
+  // zero or positive.
+  using TTextOrder = std::function<int(std::size_t a, std::size_t b)>;
+
   // The state each time the window opens; the sort column itself is kept.
   void Reset();
   void Click(int column);
-  // What a new listing does: the last column clicked again (the date column at first).
-  void Repeat();
-  void Sort(std::vector<TArchiveRow>& rows) const;
+  // What a new listing does: after the window opened, sort by date, newest first; later,
+  // keep the order as it is.
+  void Relist();
+  // The rows' indexes in sorted order. Dates compare as date-times; texts by `compareText`
+  // (the window's, under the user's locale), or without one by bytes regardless of ASCII case.
+  std::vector<std::size_t> Order(const std::vector<TArchiveRow>& rows, const TTextOrder& compareText = {}) const;
 
   int SortColumn = 0;
   int LastSortColumn = -2;

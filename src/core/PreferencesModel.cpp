@@ -3,6 +3,7 @@
 #include "MailmoatVersion.h"
 #include "core/Autostart.h"
 #include "core/Blacklists.h"
+#include "core/Profiles.h"
 #include "core/UiHost.h"
 #include "core/dataConfig.h"
 #include "platform/AsciiText.h"
@@ -20,6 +21,7 @@ namespace mailmoat {
 namespace {
 
 constexpr int SpamCopHelpTopic = 240;
+constexpr int MiscHelpTopic = 120;
 // Set when the program is built, as the maker's web addresses are.
 const char SpamCopDomain[] = "@" MAILMOAT_SPAMCOP_DOMAIN;
 // The reporting service's own submission domain, accepted whatever the build names.
@@ -95,7 +97,6 @@ TSettings StoredSettings(const TConfigData& config, const TPreferences& prefs) {
   s.Unknown = checking && prefs.AddressCheck == TAddressCheckChoice::Anywhere;
   s.Strict = checking && prefs.AddressCheck == TAddressCheckChoice::Strict;
   s.RegExAddressCheck = prefs.RegExAddressCheck;
-  s.DisableSpamScan = false;
   s.ProcessBodies = true;
   s.SummarizeStats = prefs.SummarizeStats;
   s.CheckUIDL = prefs.CheckUIDL;
@@ -327,7 +328,15 @@ bool SavePreferences(TConfigData& config, TPreferences& prefs, const std::string
                      std::optional<TPrefsFault>* fault) {
   prefs.SpamCopReport = std::string(TrimText(prefs.SpamCopReport));
   prefs.SpamCopFrom = std::string(TrimText(prefs.SpamCopFrom));
-  const std::optional<TPrefsFault> found = ValidatePreferences(prefs);
+  std::optional<TPrefsFault> found = ValidatePreferences(prefs);
+  // The keyring box may have been cleared after a long password was entered.
+  for (const ProfileRecord& profile : config.Profiles) {
+    if (found) break;
+    const std::string tooLong = PasswordTooLongText(profile.Password, prefs.KeyringPasswords);
+    if (!tooLong.empty())
+      found = TPrefsFault{TPrefsPage::Misc, TPrefsField::None, "The account " + profile.Name + ":\r\n" + tooLong,
+                          MiscHelpTopic};
+  }
   if (fault) *fault = found;
   prefs.SaveFailed = true;
   if (found) {

@@ -28,7 +28,7 @@ enum class TPrefsPage {
 };
 
 // The control a failed check sends the user to.
-enum class TPrefsField { SpamCopReport, SpamCopFrom };
+enum class TPrefsField { SpamCopReport, SpamCopFrom, None };
 
 // "Perform auto-check every": what the automatic check does.
 enum class TAutoCheckMode { CheckAndEat, CheckOnly, CheckAndView };

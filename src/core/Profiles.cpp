@@ -15,6 +15,14 @@ const char OldProfilesText[] =
 
 }  // namespace
 
+std::string PasswordTooLongText(const std::string& password, bool inKeyring) {
+  if (inKeyring || password.size() <= MaxFilePasswordBytes) return {};
+  return "This password is longer than the " + std::to_string(MaxFilePasswordBytes) +
+         " characters (fewer with accented letters) that\r\nMailmoat Pro's own profiles file can hold.\r\n\r\n"
+         "To use it, tick \"Keep passwords in the desktop keyring\" on the Misc page of\r\nthe Preferences: the "
+         "keyring holds passwords of any length.";
+}
+
 std::string EncodeProfiles(const std::vector<ProfileRecord>& profiles) {
   std::string out;
   out.reserve(profiles.size() * ProfileRecordSize);
@@ -100,10 +108,19 @@ void TConfigData::SaveProfiles() {
     const std::string account = Pop3KeyringAccount(profile);
     // A password that could not be read from the keyring at start-up is still there.
     if (profile.Password.empty()) keep.push_back(account);
-    if (!KeyringPasswords || profile.Password.empty()) continue;
-    if (StorePasswordInKeyring("pop3", account, profile.Password)) {
+    if (profile.Password.empty()) continue;
+    if (KeyringPasswords && StorePasswordInKeyring("pop3", account, profile.Password)) {
       keep.push_back(account);
       profile.Password.clear();
+    } else if (!PasswordTooLongText(profile.Password, false).empty()) {
+      // Cut to the file's field it would be a wrong password: it stays in memory for this
+      // run, and the file holds none rather than a wrong one.
+      profile.Password.clear();
+      Ui.MessageBox(TMsgKind::Warning,
+                    "The password of the mailbox " + profile.Name + " is longer than Mailmoat Pro's own files " +
+                        "can hold, and the desktop keyring did not keep it.\r\nIt is used until Mailmoat Pro " +
+                        "closes; enter it again once the keyring works.",
+                    mbOK);
     }
   }
   if (stored.empty()) {

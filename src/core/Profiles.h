@@ -15,6 +15,12 @@ constexpr std::string_view ProfilesFileName = "pop3prof.dat";
 // An older profiles file, in a layout that is not read.
 constexpr std::string_view OldProfilesFileName = "profiles.dat";
 constexpr std::size_t ProfileRecordSize = 432;
+// The most bytes of a password the profiles file holds; the desktop keyring takes any length.
+constexpr std::size_t MaxFilePasswordBytes = 24;
+
+// Why `password` cannot be kept, naming the limit and the keyring option; empty when it can
+// (in the keyring always, in the profiles file up to MaxFilePasswordBytes). A password is never cut.
+std::string PasswordTooLongText(const std::string& password, bool inKeyring);
 
 // The plain (not yet transformed) bytes of the records, texts cut to their fields.
 std::string EncodeProfiles(const std::vector<ProfileRecord>& profiles);

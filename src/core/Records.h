@@ -23,7 +23,7 @@ struct ProfileRecord {
   std::string Name;      // at most 24
   std::string Server;    // at most 64
   std::string Login;     // at most 64
-  std::string Password;  // at most 24
+  std::string Password;  // any length in the keyring, at most 24 in the profiles file
   bool Enabled = true;
   bool Archive = false;
   std::string ArchiveDir;  // at most 128

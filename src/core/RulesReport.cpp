@@ -78,11 +78,7 @@ std::vector<std::string> RulesReportLines(const TRulesReportOptions& options, st
 }
 
 bool TConfigData::CreateRulesReport(const TRulesReportOptions& options) {
-  Ui.SetBusyCursor(true);
-  struct TRestoreCursor {
-    TUiHost& Ui;
-    ~TRestoreCursor() { Ui.SetBusyCursor(false); }
-  } restore{Ui};
+  const TBusyCursor busy(Ui);
 
   const TPath named(options.FileName.empty() ? std::string(DefaultRulesReportFileName) : options.FileName);
   const TPath file = named.is_absolute() ? named : Paths.ProgramDir / named;

@@ -43,9 +43,6 @@ public:
   virtual void BusyStep() = 0;
   virtual void BusyHide() = 0;
 
-  // The hourglass cursor over the whole program.
-  virtual void SetBusyCursor(bool busy) = 0;
-
   // Lets pending user-interface events (and due timers) run. Long operations call this
   // between their steps so Abort and the tray menu keep working.
   virtual void ProcessMessages() = 0;
@@ -70,6 +67,32 @@ public:
 
   // Shows the help page of a topic number (10 contents, 20 main window, 40 check commands, ...).
   virtual void ShowHelp(int helpContext) = 0;
+
+protected:
+  friend class TBusyCursor;
+  // The hourglass cursor over the whole program; taken and given back only by TBusyCursor,
+  // so no path can leave it on.
+  virtual void SetBusyCursor(bool busy) = 0;
+};
+
+// The hourglass for one piece of work: shown from construction to the end of the scope (or
+// Release), also when a step throws. Hold it around loading or sending, never around a modal
+// window's life: the user must see the normal cursor in a window that waits for input.
+class TBusyCursor {
+public:
+  explicit TBusyCursor(TUiHost& ui) : Ui(&ui) { Ui->SetBusyCursor(true); }
+  ~TBusyCursor() { Release(); }
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+  // Gives the cursor back early, before a message box or a window shows.
+  void Release() {
+    if (Ui == nullptr) return;
+    Ui->SetBusyCursor(false);
+    Ui = nullptr;
+  }
+
+private:
+  TUiHost* Ui;
 };
 
 // Opens a file with the desktop's handler and tells the user in an error box when nothing

@@ -12,18 +12,6 @@ namespace mailmoat {
 
 namespace {
 
-// The hourglass for the length of a scope, restored also when a step throws.
-class TBusyCursor {
-public:
-  explicit TBusyCursor(TUiHost& ui) : Ui(ui) { Ui.SetBusyCursor(true); }
-  ~TBusyCursor() { Ui.SetBusyCursor(false); }
-  TBusyCursor(const TBusyCursor&) = delete;
-  TBusyCursor& operator=(const TBusyCursor&) = delete;
-
-private:
-  TUiHost& Ui;
-};
-
 const char AlreadyRunningText[] = "Mailmoat Pro is already running on your system.\r\n This instance will now close.";
 
 const char NoProfilesText[] =

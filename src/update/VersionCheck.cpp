@@ -104,7 +104,7 @@ TVersionCheckResult RunVersionCheck(TConfigData& config, TUiHost& ui) {
   int status = 0;
   std::string body;
   std::string error;
-  ui.SetBusyCursor(true);
+  TBusyCursor busy(ui);
   THttpDownload http;
   try {
     // The same way out as the filter update: its proxy and certificate authorities.
@@ -128,7 +128,7 @@ TVersionCheckResult RunVersionCheck(TConfigData& config, TUiHost& ui) {
     error = e.what();
   }
   requestSent = http.RequestSent();
-  ui.SetBusyCursor(false);
+  busy.Release();
 
   if (!error.empty()) {
     config.TryLog(TLogClass::Normal, "! Version check: " + url + ": " + error);

@@ -82,24 +82,24 @@ TEST_F(ArchiveListingTest, AFolderListsSortsAndDeletesByDateExactly) {
   EXPECT_EQ(rows[3].Subject, " ");
 
   const auto order = [&rows](const TArchiveSort& sort) {
-    auto sorted = rows;
-    sort.Sort(sorted);
     std::string names;
-    for (const TArchiveRow& row : sorted) names += row.File.stem().string() + " ";
+    for (const std::size_t i : sort.Order(rows)) names += rows[i].File.stem().string() + " ";
     return names;
   };
   TArchiveSort sort;
+  sort.Click(static_cast<int>(TArchiveColumn::Subject));
+  // Each time the window opens, the first listing is newest first; refreshes keep the order.
   sort.Reset();
-  sort.Repeat();
+  sort.Relist();
   EXPECT_EQ(order(sort), "01 02 04 03 ");
-  // A refresh repeats the click, which reverses the dates.
-  sort.Repeat();
+  sort.Relist();
+  EXPECT_EQ(order(sort), "01 02 04 03 ");
+  sort.Click(static_cast<int>(TArchiveColumn::Dated));
   EXPECT_EQ(order(sort), "03 04 02 01 ");
   sort.Click(static_cast<int>(TArchiveColumn::From));
   EXPECT_EQ(order(sort), "04 02 03 01 ");
-  // After another column, a refresh sorts by date again, newest first.
-  sort.Repeat();
-  EXPECT_EQ(order(sort), "01 02 04 03 ");
+  sort.Relist();
+  EXPECT_EQ(order(sort), "04 02 03 01 ");
   sort.Click(static_cast<int>(TArchiveColumn::Subject));
   EXPECT_EQ(order(sort), "03 04 02 01 ");
   sort.Click(static_cast<int>(TArchiveColumn::Subject));

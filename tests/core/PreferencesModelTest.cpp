@@ -265,7 +265,7 @@ TEST_F(PreferencesModelTest, SavedChangesAreReadBackAndTheSettingsFileKeepsWhatI
   EXPECT_EQ(again->ClientWin, 1);
   EXPECT_EQ(again->MaxBodyRuleSize, 1);
   EXPECT_TRUE(again->Blacklists.empty());
-  EXPECT_FALSE(again->DisableSpamScan);
+  EXPECT_TRUE(again->DisableSpamScan);  // no page shows it: the save keeps it
   EXPECT_TRUE(again->ProcessBodies);
   EXPECT_EQ(again->MsgLines, 0);
   EXPECT_TRUE(again->Startup);

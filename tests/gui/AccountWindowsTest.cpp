@@ -97,6 +97,47 @@ TEST_F(AccountWindowsTest, SaveWaitsForEveryBoxAndAFolderWhenArchiving) {
   EXPECT_EQ(profile, saved);
 }
 
+TEST_F(AccountWindowsTest, APasswordTooLongForTheFileIsRefusedWithoutTheKeyringAndKeptWholeWithIt) {
+  const QString generated = "k7-Generated-Password-Of-40-Characters!!";
+  ProfileRecord profile;
+  profile.Name = "Home";
+  profile.Server = "pop.example.net";
+  profile.Login = "joe";
+  profile.Password = "short";
+  test::WhenModal([&](QWidget* editor) {
+    QLineEdit* password = Edit(editor, "ebPassword");
+    password->clear();
+    QTest::keyClicks(password, generated);
+    Button(editor, "btnOk")->click();
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(password->text(), generated);
+    // The profile wizard's logon page refuses it as well.
+    test::WhenModal([](QWidget* window) {
+      auto* wizard = dynamic_cast<TdlgProfileWizard*>(window);
+      ASSERT_NE(wizard, nullptr);
+      for (int i = 0; i < 3; ++i) Button(window, "btnNext")->click();
+      EXPECT_EQ(wizard->CurrentPage(), wizard->PageLogon);
+      QTest::keyClick(window, Qt::Key_Escape);
+    });
+    Button(editor, "btnWizard")->click();
+    QTest::keyClick(editor, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(EditProfile(*Config, Ui, profile, nullptr));
+  ASSERT_EQ(Ui.Boxes.size(), 2u);
+  for (const std::string& text : BoxTexts()) {
+    EXPECT_NE(text.find("longer than the 24 characters"), std::string::npos) << text;
+    EXPECT_NE(text.find("tick \"Keep passwords in the desktop keyring\""), std::string::npos) << text;
+  }
+
+  // With the keyring box ticked in the preferences, any length is taken.
+  test::WhenModal([&](QWidget* editor) {
+    Edit(editor, "ebPassword")->setText(generated);
+    Button(editor, "btnOk")->click();
+  });
+  ASSERT_TRUE(EditProfile(*Config, Ui, profile, nullptr, true));
+  EXPECT_EQ(profile.Password, generated.toStdString());
+}
+
 TEST_F(AccountWindowsTest, TheProfileWizardKeepsEachIncompletePageAndFillsTheEditor) {
   ProfileRecord profile;
   profile.Name = "Old name";

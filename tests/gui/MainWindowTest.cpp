@@ -262,6 +262,28 @@ TEST_F(MainWindowTest, WithoutAProfileEveryCheckCommandIsOffUntilThePreferencesA
   EXPECT_FALSE(Config->PrefsOpen);
 }
 
+TEST_F(MainWindowTest, EveryWindowOpensWithTheNormalCursorFromTheMenusAndTheTray) {
+  Start();
+  ProfileRecord profile;
+  profile.Name = "Home";
+  profile.Archive = true;
+  Config->Profiles.push_back(profile);
+  View.EnableCheckCommands(true);
+  // How many hourglasses are up while each window waits for the user.
+  std::vector<long> busy;
+  Openers.OnOpen = [this, &busy] {
+    busy.push_back(std::count(Ui.CursorCalls.begin(), Ui.CursorCalls.end(), true) -
+                   std::count(Ui.CursorCalls.begin(), Ui.CursorCalls.end(), false));
+    return false;
+  };
+  const std::vector<const char*> items{"mnuPreferences", "mnuSetupWizard", "mnuFilterUpdate",
+                                       "mnuRulesReport", "mnuArchive",     "mnuVersionCheck",
+                                       "tmPreferences",  "tmFilterUpdate", "tmArchive"};
+  for (const char* item : items) Find<QAction>(item)->trigger();
+  EXPECT_EQ(Openers.Opened.size(), items.size());
+  EXPECT_EQ(busy, std::vector<long>(items.size(), 0));
+}
+
 TEST_F(MainWindowTest, F2EatsTheSpamOfARealMailbox) {
   REQUIRE_DOVECOT();
   Start();

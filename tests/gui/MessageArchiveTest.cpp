@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -64,7 +65,7 @@ protected:
     ASSERT_TRUE(QTest::qWaitForWindowActive(Archive.get()));
     List = Child<QTreeWidget>(Archive.get(), "lvMessages");
   }
-  // Selects the one row of that subject; each listing reverses the date order, so rows move.
+  // Selects the one row of that subject, wherever the order has put it.
   void Select(const QString& subject) {
     const QList<QTreeWidgetItem*> found = List->findItems(subject, Qt::MatchExactly, 3);
     ASSERT_EQ(found.size(), 1);
@@ -92,11 +93,13 @@ TEST_F(MessageArchiveTest, AllProfilesListSortDeleteAndApprove) {
   EXPECT_EQ(Column(3), QStringList({"Loans", "Pills", "Watches"}));
   EXPECT_EQ(Column(0).front(), "06 Dec 2024 10:00:00");
   EXPECT_FALSE(Child<QPushButton>(Archive.get(), "btnSpamCop")->isEnabled());
-  // A click on a column sorts by it, A to Z; F5 lists again by date.
+  // A click on a column sorts by it, A to Z; F5 keeps that order.
   emit List->header()->sectionClicked(1);
-  EXPECT_EQ(Column(1), QStringList({" <amy@example.com>", " <bob@example.biz>", "Sam <sam@example.net>"}));
+  const QStringList byFrom{" <amy@example.com>", " <bob@example.biz>", "Sam <sam@example.net>"};
+  EXPECT_EQ(Column(1), byFrom);
   QTest::keyClick(List, Qt::Key_F5);
-  EXPECT_EQ(Column(3), QStringList({"Loans", "Pills", "Watches"}));
+  EXPECT_EQ(Column(1), byFrom);
+  emit List->header()->sectionClicked(0);
 
   List->setCurrentItem(List->topLevelItem(0));
   QTest::keyClick(List, Qt::Key_F12);
@@ -139,6 +142,38 @@ TEST_F(MessageArchiveTest, AllProfilesListSortDeleteAndApprove) {
   EXPECT_EQ(again.size(), QSize(700, 400));
 }
 
+TEST_F(MessageArchiveTest, TheUsersOrderOutlivesRefreshesAndDeletionsAndTextsSortUnderTheLocale) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+  WriteTextFile(Dir / "other" / "4.spam",
+                ArchivedMail("=?utf-8?Q?=C3=89mile?= <emile@example.fr>", "Vin", "2 Jan 2020 10:00:00 +0000"));
+  WriteTextFile(Dir / "other" / "5.spam", ArchivedMail("Zoe <zoe@example.fr>", "Zinc", "3 Jan 2020 10:00:00 +0000"));
+  Open();
+  const QStringList newestFirst{"Loans", "Pills", "Zinc", "Vin", "Watches"};
+  EXPECT_EQ(Column(3), newestFirst);
+  QTest::keyClick(List, Qt::Key_F5);
+  EXPECT_EQ(Column(3), newestFirst);
+
+  // The accented name sorts among the E's, not after Z as its bytes would.
+  emit List->header()->sectionClicked(1);
+  emit List->header()->sectionClicked(1);
+  const QStringList zToA{"Zoe <zoe@example.fr>", "Sam <sam@example.net>", QString::fromUtf8("Émile <emile@example.fr>"),
+                         " <bob@example.biz>", " <amy@example.com>"};
+  EXPECT_EQ(Column(1), zToA);
+  QTest::keyClick(List, Qt::Key_F5);
+  EXPECT_EQ(Column(1), zToA);
+  Select("Pills");
+  Ui.SetNextAnswer(mbYes);
+  QTest::keyClick(List, Qt::Key_Delete);
+  EXPECT_EQ(Column(1), QStringList({zToA[0], zToA[2], zToA[3], zToA[4]}));
+
+  // Enter opens the selected message, as F12 does.
+  Select("Vin");
+  QTest::keyClick(List, Qt::Key_Return);
+  EXPECT_EQ(Viewed, std::vector<std::string>{(Dir / "other" / "4.spam").string()});
+  QLocale::setDefault(before);
+}
+
 TEST_F(MessageArchiveTest, ListsMailOfEveryCharsetInUnicode) {
   const std::filesystem::path folder = Dir / "other";
   WriteTextFile(folder / "4.spam", ArchivedMail("=?KOI8-R?B?+sTSwdfT1NfVytTF?= <ivan@ru.example>",
@@ -174,6 +209,8 @@ TEST_F(MessageArchiveTest, RequeueAndReplyReachTheSmtpServer) {
   EXPECT_FALSE(std::filesystem::exists(Dir / "other" / "3.spam"));
   EXPECT_EQ(List->topLevelItemCount(), 0);
 
+  // A reply goes to the sender: the requeue address plays no part in it.
+  Config.Requeue.SendTo.clear();
   Child<QComboBox>(Archive.get(), "cbProfiles")->setCurrentText("Home");
   Select("Pills");
   test::WhenModal([this](QWidget* window) {

@@ -101,6 +101,9 @@ protected:
 
 TEST_F(PreferencesTest, OkSavesTheEditsAndTheMainWindowFollows) {
   StartWithAProfile();
+  // The setup wizard turned scanning off; no page shows it, so OK must leave it off.
+  Config->DisableSpamScan = true;
+  ASSERT_TRUE(Config->SaveSettings());
   OpenPreferences([this](TfrmWizard& prefs) {
     EditTheUsualSettings(prefs);
     // The log options go into the settings with the save.
@@ -117,8 +120,9 @@ TEST_F(PreferencesTest, OkSavesTheEditsAndTheMainWindowFollows) {
 
   const std::string ini = ReadTextFile(Dir / "Mailmoat.ini");
   for (const char* kept : {"; Written by hand", "MyOwnKey=kept", "[Mine]", "Note=mine", "AutoMins=5", "AutoType=1",
-                           "SMTPServer=smtp.example.org", "SMTPPort=2525", "LoggingLevel=Debug"})
+                           "SMTPServer=smtp.example.org", "SMTPPort=2525", "LoggingLevel=Debug", "DisableSpamScan=1"})
     EXPECT_NE(ini.find(kept), std::string::npos) << kept << " in\n" << ini;
+  EXPECT_TRUE(Config->DisableSpamScan);
   Config->Profiles.clear();
   ASSERT_TRUE(Config->LoadProfiles());
   EXPECT_EQ(Config->Profiles.at(0).Server, "localhost");

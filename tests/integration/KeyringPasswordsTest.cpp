@@ -128,6 +128,19 @@ TEST_F(KeyringPasswordsTest, TickMovesPasswordsIntoTheKeyringAndBackAndFollowsTh
   EXPECT_EQ(test::TKeyringSession::Lookup("pop3", "joe@pop.spare.example"), "");
   EXPECT_EQ(Start().Profiles[1].Password, "work-secret");
 
+  // The keyring keeps a password of any length; leaving it would cut that one, so it is refused.
+  const std::string generated(40, 'g');
+  Config->Profiles[0].Password = generated;
+  Config->SaveProfiles();
+  EXPECT_EQ(test::TKeyringSession::Lookup("pop3", "joe@pop.example.org"), generated);
+  EXPECT_EQ(Start().Profiles[0].Password, generated);
+  EXPECT_FALSE(SaveWithTick(false));
+  ASSERT_EQ(Ui.Boxes.size(), 1u);
+  EXPECT_EQ(Ui.Boxes[0].Text.rfind("The account House:\r\nThis password is longer than the 24 characters", 0), 0u)
+      << Ui.Boxes[0].Text;
+  Ui.Boxes.clear();
+  Config->Profiles[0].Password = "home-secret";
+
   ASSERT_TRUE(SaveWithTick(false));
   const std::vector<ProfileRecord> back = ProfilesOnDisk();
   ASSERT_EQ(back.size(), 2u);
@@ -161,6 +174,12 @@ TEST_F(KeyringPasswordsTest, WithoutAKeyringThePasswordsStayInTheFilesAndTheUser
             std::string::npos)
       << Ui.Boxes[0].Text;
   EXPECT_EQ(LinesStartingWith("! Keyring: ").size(), 1u);
+  // A password too long for the file is not cut to a wrong one there.
+  Config->Profiles[1].Password = std::string(30, 'w');
+  Config->SaveProfiles();
+  EXPECT_EQ(ProfilesOnDisk().at(1).Password, "");
+  ASSERT_EQ(Ui.Boxes.size(), 2u);
+  EXPECT_EQ(Ui.Boxes[1].Text.rfind("The password of the mailbox Work is longer than", 0), 0u) << Ui.Boxes[1].Text;
 
   // Loading needs no keyring for passwords the files hold, so it says nothing.
   Ui.Boxes.clear();

@@ -11,6 +11,7 @@
 #include "ui/common/ReportPrinter.h"
 
 #include <QAction>
+#include <QCollator>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDate>
@@ -86,7 +87,6 @@ void TfrmMsgArchive::Guarded(const char* what, F&& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    Ui.SetBusyCursor(false);
     Ui.BusyHide();
     Config.TryLog(TLogClass::All, std::string("! ") + what + " failed. Exception: " + e.what());
     Ui.MessageBox(TMsgKind::Error, std::string(what) + " failed: " + e.what(), mbOK);
@@ -222,11 +222,16 @@ void TfrmMsgArchive::done(int result) {
 }
 
 bool TfrmMsgArchive::eventFilter(QObject* watched, QEvent* event) {
-  // The list takes the Delete key as its own; here it deletes the selected messages.
+  // The list takes Delete and Enter as its own; here they delete or open the selected messages.
   if (watched == lvMessages && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->key() == Qt::Key_Delete && modifiers == Qt::NoModifier) {
       DeleteMessages();
+      return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+      ViewMessage();
       return true;
     }
   }
@@ -276,7 +281,7 @@ void TfrmMsgArchive::List() {
     };
     scan.Step = [this] { Ui.BusyStep(); };
     scan.Failed = [this](const std::string& message) { Ui.MessageBox(TMsgKind::Error, message, mbOK); };
-    Ui.SetBusyCursor(true);
+    TBusyCursor busy(Ui);
     try {
       if (AllProfiles()) {
         Listed = ListAllArchives(Sources, scan);
@@ -286,15 +291,14 @@ void TfrmMsgArchive::List() {
       }
     } catch (const EInOutError& e) {
       Ui.BusyHide();
-      Ui.SetBusyCursor(false);
+      busy.Release();
       ShowRows();
       Ui.MessageBox(TMsgKind::Error, e.what(), mbOK);
       return;
     }
     Ui.BusyHide();
-    SharedSort().Repeat();
+    SharedSort().Relist();
     ShowRows();
-    Ui.SetBusyCursor(false);
   });
 }
 
@@ -305,22 +309,37 @@ void TfrmMsgArchive::SortBy(int column) {
 
 void TfrmMsgArchive::ShowRows() {
   const TArchiveSort& sort = SharedSort();
-  sort.Sort(Listed);
-  lvMessages->clear();
-  QList<QTreeWidgetItem*> items;
-  for (std::size_t i = 0; i < Listed.size(); ++i) {
-    const TArchiveRow& row = Listed[i];
+  // Each text as shown, read in its own charset; the texts sort as shown, under the user's
+  // locale, as the review list's do.
+  std::vector<QStringList> texts;
+  texts.reserve(Listed.size());
+  for (const TArchiveRow& row : Listed) {
     const std::string charset = DeclaredCharset(row.HeaderText);
     const std::string subject = RawHeaderValue(row.HeaderText, "Subject");
     const auto address = [&](const std::string& text, std::string_view header) {
       return CharsetToQString(text, HeaderCharset(RawHeaderValue(row.HeaderText, header), charset));
     };
-    auto* item = new QTreeWidgetItem({TextToQString(row.DatedText), address(row.From, "From"), address(row.To, "To"),
-                                      subject.empty() ? TextToQString(row.Subject) : HeaderToQString(subject, charset),
-                                      TextToQString(row.Reason)});
-    item->setData(0, Qt::UserRole, static_cast<qulonglong>(i));
-    items << item;
+    texts.push_back({TextToQString(row.DatedText), address(row.From, "From"), address(row.To, "To"),
+                     subject.empty() ? TextToQString(row.Subject) : HeaderToQString(subject, charset),
+                     TextToQString(row.Reason)});
   }
+  QCollator collator;
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  const auto column = static_cast<qsizetype>(sort.SortColumn);
+  const std::vector<std::size_t> order = sort.Order(Listed, [&](std::size_t a, std::size_t b) {
+    return collator.compare(texts[a].value(column), texts[b].value(column));
+  });
+  std::vector<TArchiveRow> sorted;
+  sorted.reserve(Listed.size());
+  lvMessages->clear();
+  QList<QTreeWidgetItem*> items;
+  for (const std::size_t i : order) {
+    auto* item = new QTreeWidgetItem(texts[i]);
+    item->setData(0, Qt::UserRole, static_cast<qulonglong>(sorted.size()));
+    items << item;
+    sorted.push_back(std::move(Listed[i]));
+  }
+  Listed = std::move(sorted);
   lvMessages->addTopLevelItems(items);
   lvMessages->header()->setSortIndicator(sort.SortColumn,
                                          sort.SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);

@@ -183,11 +183,7 @@ void TfrmMsg::Load() {
     return;
   }
   Guarded("Loading the archived message", [&] {
-    Ui.SetBusyCursor(true);
-    struct TCursorBack {
-      TUiHost& Ui;
-      ~TCursorBack() { Ui.SetBusyCursor(false); }
-    } cursorBack{Ui};
+    const TBusyCursor busy(Ui);
     Msg.LoadFromFile(Path);
     const std::string headerText = JoinedBy(Msg.Headers, "\n");
     const std::string charset = Msg.BodyCharset.empty() ? DeclaredCharset(headerText) : Msg.BodyCharset;

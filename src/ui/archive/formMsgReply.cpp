@@ -105,7 +105,8 @@ bool TfrmMsgReply::Load(const std::string& path) {
 }
 
 void TfrmMsgReply::Send() {
-  if (Config.Requeue.SMTPServer.empty() || Config.Requeue.SendTo.empty()) {
+  // A reply goes to the sender through the outgoing server; the requeue address plays no part.
+  if (Config.Requeue.SMTPServer.empty()) {
     Ui.MessageBox(TMsgKind::Warning, SetupText, mbOK);
     return;
   }

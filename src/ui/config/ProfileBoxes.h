@@ -18,7 +18,9 @@ namespace mailmoat {
 constexpr int MaxProfileName = 24;
 constexpr int MaxProfileServer = 64;
 constexpr int MaxProfileLogin = 64;
-constexpr int MaxProfilePassword = 24;
+// A password box takes any password a user would have; the profiles file holds fewer bytes
+// (MaxFilePasswordBytes), and a longer one is refused there rather than cut unless the keyring keeps it.
+constexpr int MaxTypedPassword = 1024;
 constexpr int MaxArchiveDir = 128;
 
 // Shows the folder chooser at `box`'s folder, a relative one taken inside `base` (or at the

@@ -91,17 +91,16 @@ void TdlgBlacklist::FieldsChanged() {
 }
 
 void TdlgBlacklist::Test() {
-  Ui.SetBusyCursor(true);
   bool listed = false;
   std::string fault;
   try {
+    const TBusyCursor busy(Ui);
     TCaresResolver resolver([this] { Ui.ProcessMessages(); }, DnsServer);
     listed = TestBlacklistSuffix(resolver, Suffix());
   } catch (const std::exception& e) {
     // A DNS server setting that is no address: say why the test could not even start.
     fault = e.what();
   }
-  Ui.SetBusyCursor(false);
   if (listed) {
     Ui.MessageBox(TMsgKind::Information, "Test Succeeded!", mbOK);
   } else {

@@ -1,5 +1,6 @@
 #include "ui/config/dlgProfileWizard.h"
 
+#include "core/Profiles.h"
 #include "core/UiHost.h"
 #include "core/dataConfig.h"
 #include "platform/Errors.h"
@@ -55,7 +56,7 @@ bool Given(const QLineEdit* box) {
 }  // namespace
 
 TdlgProfileWizard::TdlgProfileWizard(TConfigData& config, TUiHost& ui, QWidget* parent)
-    : TWizardFrame(parent), Config(config), Ui(ui) {
+    : TWizardFrame(parent), PasswordsInKeyring(config.KeyringPasswords), Config(config), Ui(ui) {
   setObjectName("dlgProfileWizard");
   setWindowTitle("Mailmoat Pro POP3 Profile Wizard");
   setMinimumSize(520, 380);
@@ -101,7 +102,7 @@ TdlgProfileWizard::TdlgProfileWizard(TConfigData& config, TUiHost& ui, QWidget* 
 
   QWidget* logonPage = WizardInteriorPage("wpLogon", "Internet Mail Account Logon", {}, body, WizardCaption);
   edtUsername = Box("edtUsername", MaxProfileLogin, logonPage);
-  edtPassword = Box("edtPassword", MaxProfilePassword, logonPage);
+  edtPassword = Box("edtPassword", MaxTypedPassword, logonPage);
   edtPassword->setEchoMode(QLineEdit::Password);
   body->addWidget(WrappedLabel(
       "Type the account name (user name) and password that your Internet Service Provider (ISP) has given you for "
@@ -187,7 +188,7 @@ void TdlgProfileWizard::StoreTo(ProfileRecord& profile) const {
   profile.Port = static_cast<std::uint16_t>(sePort->value());
   profile.Security = ChosenSecurity(cbSecurity);
   profile.Login = QStringToText(edtUsername->text(), MaxProfileLogin);
-  profile.Password = QStringToText(edtPassword->text(), MaxProfilePassword);
+  profile.Password = QStringToText(edtPassword->text());
   profile.Archive = ckArchive->isChecked();
   // Without archiving the folder the profile had is kept for the next time it is ticked.
   if (profile.Archive) profile.ArchiveDir = QStringToText(deArchiveFolder->text().trimmed(), MaxArchiveDir);
@@ -213,6 +214,10 @@ bool TdlgProfileWizard::LeavePage(int from) {
     return Refuse("Please enter the name or IP of the mail server first.", edtMailServer);
   if (from == PageLogon && (!Given(edtUsername) || edtPassword->text().isEmpty()))
     return Refuse("Please enter your account name and password first.", Given(edtUsername) ? edtPassword : edtUsername);
+  if (from == PageLogon) {
+    const std::string tooLong = PasswordTooLongText(QStringToText(edtPassword->text()), PasswordsInKeyring);
+    if (!tooLong.empty()) return Refuse(tooLong.c_str(), edtPassword);
+  }
   if (from == PageArchive && ckArchive->isChecked()) {
     if (!Given(deArchiveFolder)) return Refuse("Please enter or select the archive directory first.", deArchiveFolder);
     return MakeArchiveFolder();

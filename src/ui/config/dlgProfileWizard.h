@@ -30,6 +30,10 @@ public:
   // The pages' values written over those fields of `profile`; the others stay.
   void StoreTo(ProfileRecord& profile) const;
 
+  // Whether the password goes to the desktop keyring, which holds any length; without it the
+  // logon page refuses one longer than the profiles file holds.
+  bool PasswordsInKeyring = false;
+
   int PageName = -1;
   int PageServer = -1;
   int PageLogon = -1;

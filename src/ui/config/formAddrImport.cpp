@@ -224,7 +224,11 @@ void TdlgAddrImport::SetBusy(bool busy) {
   Busy = busy;
   btnImport->setEnabled(!busy);
   btnCancel->setEnabled(!busy);
-  Ui.SetBusyCursor(busy);
+  if (busy) {
+    BusyCursor.emplace(Ui);
+  } else {
+    BusyCursor.reset();
+  }
 }
 
 void TdlgAddrImport::closeEvent(QCloseEvent* event) {

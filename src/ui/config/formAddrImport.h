@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/AddressImport.h"
+#include "core/UiHost.h"
 
 #include <QDialog>
 
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -48,6 +50,7 @@ private:
   TPath Home;
   TImportCounts Counts;
   bool Busy = false;
+  std::optional<TBusyCursor> BusyCursor;
   QComboBox* cbSource = nullptr;
   QLabel* lblFile = nullptr;
   QLineEdit* feWabFile = nullptr;

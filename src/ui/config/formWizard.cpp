@@ -51,7 +51,8 @@ TfrmWizard::TfrmWizard(TConfigData& config, TUiHost& ui, QWidget* parent) : QDia
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   setMinimumSize(720, 500);
 
-  Ui.SetBusyCursor(true);
+  // Loading the pages takes a moment; the hourglass goes before the dialog shows.
+  const TBusyCursor busy(Ui);
   Data = LoadPreferences(Config);
   Context = std::make_unique<TPrefsPageContext>(TPrefsPageContext{Config, Ui, Data, [this] { MarkChanged(); }});
 
@@ -109,7 +110,6 @@ TfrmWizard::TfrmWizard(TConfigData& config, TUiHost& ui, QWidget* parent) : QDia
   lbPages->setCurrentRow(0);
   accounts->ProfileList()->setFocus(Qt::OtherFocusReason);
   Data.Changed = false;
-  Ui.SetBusyCursor(false);
 }
 
 TfrmWizard::~TfrmWizard() = default;

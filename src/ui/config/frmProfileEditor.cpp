@@ -1,6 +1,7 @@
 #include "ui/config/frmProfileEditor.h"
 
 #include "check/ConnectionTest.h"
+#include "core/Profiles.h"
 #include "core/UiHost.h"
 #include "core/dataConfig.h"
 #include "platform/Errors.h"
@@ -24,7 +25,7 @@
 namespace mailmoat {
 
 TfrmProfileEditor::TfrmProfileEditor(TConfigData& config, TUiHost& ui, QWidget* parent)
-    : QDialog(parent), Config(config), Ui(ui) {
+    : QDialog(parent), PasswordsInKeyring(config.KeyringPasswords), Config(config), Ui(ui) {
   setObjectName("frmProfileEditor");
   setWindowTitle("POP3 Account Editor");
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -48,7 +49,7 @@ TfrmProfileEditor::TfrmProfileEditor(TConfigData& config, TUiHost& ui, QWidget* 
   ebName = box("ebName", "lblName", "Profile &Name (must be unique):", MaxProfileName);
   ebServer = box("ebServer", "lblServer", "Fully &Qualified Server Name (e.g. pop.example.net):", MaxProfileServer);
   ebLogin = box("ebLogin", "lblLogin", "Your &login name for this server:", MaxProfileLogin);
-  ebPassword = box("ebPassword", "lblPassword", "Login Pa&ssword:", MaxProfilePassword);
+  ebPassword = box("ebPassword", "lblPassword", "Login Pa&ssword:", MaxTypedPassword);
   ebPassword->setEchoMode(QLineEdit::Password);
   connect(ebServer, &QLineEdit::editingFinished, this, [this] { UpdateButtons(); });
 
@@ -158,7 +159,7 @@ void TfrmProfileEditor::StoreTo(ProfileRecord& profile) const {
   // A blank typed around a host name or a folder would make it unreachable.
   profile.Server = QStringToText(ebServer->text().trimmed(), MaxProfileServer);
   profile.Login = QStringToText(ebLogin->text(), MaxProfileLogin);
-  profile.Password = QStringToText(ebPassword->text(), MaxProfilePassword);
+  profile.Password = QStringToText(ebPassword->text());
   profile.Port = static_cast<std::uint16_t>(sePort->value());
   profile.Security = ChosenSecurity(cbSecurity);
   profile.Enabled = ckbxEnabled->isChecked();
@@ -194,6 +195,7 @@ void TfrmProfileEditor::BrowseFolder() {
 
 void TfrmProfileEditor::RunWizard() {
   TdlgProfileWizard wizard(Config, Ui, this);
+  wizard.PasswordsInKeyring = PasswordsInKeyring;
   wizard.SetProfile(Values());
   if (wizard.exec() != QDialog::Accepted) return;
   ProfileRecord profile = Values();
@@ -208,14 +210,13 @@ void TfrmProfileEditor::TestConnection() {
   // start a second test is off until it is over.
   Testing = true;
   UpdateButtons();
-  Ui.SetBusyCursor(true);
   TConnectionTestResult result;
   try {
+    const TBusyCursor busy(Ui);
     result = TestProfileConnection(Values(), Config, [this] { Ui.ProcessMessages(); });
   } catch (const std::exception& e) {
     result = {false, e.what()};
   }
-  Ui.SetBusyCursor(false);
   Testing = false;
   UpdateButtons();
   Ui.MessageBox(result.Ok ? TMsgKind::Information : TMsgKind::Error, result.Text, mbOK, 0, "Test connection");
@@ -223,6 +224,11 @@ void TfrmProfileEditor::TestConnection() {
 
 void TfrmProfileEditor::Save() {
   if (Testing || !CanSave()) return;
+  if (const std::string tooLong = PasswordTooLongText(Values().Password, PasswordsInKeyring); !tooLong.empty()) {
+    Ui.MessageBox(TMsgKind::Warning, tooLong, mbOK);
+    ebPassword->setFocus(Qt::OtherFocusReason);
+    return;
+  }
   if (ckbxArchive->isChecked()) {
     const TPath folder = Config.ArchivePath(Values());
     if (!DirectoryExists(folder)) {
@@ -248,8 +254,10 @@ void TfrmProfileEditor::reject() {
   if (!Testing) QDialog::reject();
 }
 
-bool EditProfile(TConfigData& config, TUiHost& ui, ProfileRecord& profile, QWidget* parent) {
+bool EditProfile(TConfigData& config, TUiHost& ui, ProfileRecord& profile, QWidget* parent,
+                 std::optional<bool> passwordsInKeyring) {
   TfrmProfileEditor editor(config, ui, parent);
+  if (passwordsInKeyring) editor.PasswordsInKeyring = *passwordsInKeyring;
   editor.SetProfile(profile);
   if (editor.exec() != QDialog::Accepted) return false;
   editor.StoreTo(profile);

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -31,6 +33,10 @@ public:
   void StoreTo(ProfileRecord& profile) const;
 
   void reject() override;
+
+  // Whether the password goes to the desktop keyring (the preferences' box as ticked now),
+  // which holds any length; without it Save refuses one longer than the profiles file holds.
+  bool PasswordsInKeyring = false;
 
 private:
   ProfileRecord Values() const;
@@ -64,7 +70,9 @@ private:
 };
 
 // Shows the account editor over `parent` for `profile` (a new one comes in empty with Enabled set); true when the user
-// saved, and `profile` then holds what was entered.
-bool EditProfile(TConfigData& config, TUiHost& ui, ProfileRecord& profile, QWidget* parent);
+// saved, and `profile` then holds what was entered. `passwordsInKeyring` is the keyring choice
+// about to be saved; without it, the configuration's.
+bool EditProfile(TConfigData& config, TUiHost& ui, ProfileRecord& profile, QWidget* parent,
+                 std::optional<bool> passwordsInKeyring = std::nullopt);
 
 }  // namespace mailmoat

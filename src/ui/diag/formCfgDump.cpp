@@ -151,7 +151,6 @@ void TfrmCfgDump::CreateFile() {
   pbProgress->setRange(0, 100);
   pbProgress->setValue(0);
   SetBusyLook(true);
-  Ui.SetBusyCursor(true);
   TDumpProgress progress;
   // The report is put together in one go; letting events through at each section is what
   // shows its name and the bar moving.
@@ -165,11 +164,11 @@ void TfrmCfgDump::CreateFile() {
   };
   std::string failure;
   try {
+    const TBusyCursor busy(Ui);
     WriteConfigDump(Config, file, Level(), Window, progress);
   } catch (const std::exception& e) {
     failure = "The dump file " + file.string() + " could not be written:\r\n" + e.what();
   }
-  Ui.SetBusyCursor(false);
   SetBusyLook(false);
   btnCancel->setText("Close");
   if (!failure.empty()) {

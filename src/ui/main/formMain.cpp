@@ -547,8 +547,8 @@ void TfrmMain::OpenWindow(TWindowKind kind) {
   const bool versionCheck = kind == TWindowKind::VersionCheck;
   if ((kind == TWindowKind::MessageArchive || versionCheck) && Busy()) return;
   if (!Context.Windows.Available(kind)) return;
-  const bool hourglass = kind == TWindowKind::MessageArchive;
-  if (hourglass) Ui.SetBusyCursor(true);
+  // No hourglass here: a window shows its own while it loads, and the user works in it with
+  // the normal cursor.
   if (versionCheck) {
     EnableCheckCommands(false);
     Config.PrefsOpen = true;
@@ -558,7 +558,6 @@ void TfrmMain::OpenWindow(TWindowKind kind) {
     Config.PrefsOpen = false;
     EnableCheckCommands(true);
   }
-  if (hourglass) Ui.SetBusyCursor(false);
 }
 
 void TfrmMain::ShowServerOfFirstProfile() {

@@ -195,7 +195,6 @@ void TfrmHdrListing::Guarded(const char* what, F&& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    Config.Ui.SetBusyCursor(false);
     Config.TryLog(TLogClass::All, std::string("! ") + what + " failed. Exception: " + e.what());
     Config.Ui.MessageBox(TMsgKind::Error, std::string(what) + " failed: " + e.what(), mbOK);
   }
@@ -287,12 +286,12 @@ void TfrmHdrListing::ViewSelectedHeaders() {
   const int index = SelectedRecord();
   if (index < 0) return;
   Guarded("View Selected Headers", [&] {
-    Config.Ui.SetBusyCursor(true);
+    TBusyCursor busy(Config.Ui);
     const THdrRec rec = Records[static_cast<std::size_t>(index)];
     TfrmHeaders headers(Config, rec, this);
     headers.OnCreateRule = OnCreateRule;
     headers.SetHeaderText(CharsetToQString(rec.HeaderText, DeclaredCharset(rec.HeaderText)));
-    Config.Ui.SetBusyCursor(false);
+    busy.Release();
     headers.exec();
   });
 }
@@ -338,9 +337,9 @@ void TfrmHdrListing::PrintListing() {
       QPrintDialog dialog(&printer, this);
       if (dialog.exec() != QDialog::Accepted) return;
     }
-    Config.Ui.SetBusyCursor(true);
+    TBusyCursor busy(Config.Ui);
     const TPrintTable table = ListingTable();
-    Config.Ui.SetBusyCursor(false);
+    busy.Release();
     PrintTable(printer, table);
   });
 }

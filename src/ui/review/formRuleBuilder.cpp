@@ -254,15 +254,16 @@ bool CreateRuleFromText(TConfigData& config, TUiHost& ui, const QString& selecte
   wizard.SetSearchText(selectedText);
   if (wizard.exec() != QDialog::Accepted || wizard.SearchText().trimmed().isEmpty()) return false;
 
-  ui.SetBusyCursor(true);
-  TRuleRec rule = wizard.BuildRule(TDigitMode::AnyDigit);
-  rule.RejectOnMatch = true;
-  if (rule.RuleType == RuleType::AlwaysAccept) {
-    config.AcceptRules.push_back(rule);
-  } else {
-    config.UserRules.push_back(rule);
+  {
+    const TBusyCursor busy(ui);
+    TRuleRec rule = wizard.BuildRule(TDigitMode::AnyDigit);
+    rule.RejectOnMatch = true;
+    if (rule.RuleType == RuleType::AlwaysAccept) {
+      config.AcceptRules.push_back(rule);
+    } else {
+      config.UserRules.push_back(rule);
+    }
   }
-  ui.SetBusyCursor(false);
   // A failure has been reported; the rule stays in the lists and is written by the next save.
   return config.SaveRules();
 }

@@ -406,7 +406,7 @@ void TfrmUserRules::RunWizard() {
   wizard.UseRoute(TdlgBuildRule::RouteDefault);
   wizard.Restart();
   if (wizard.exec() != QDialog::Accepted || wizard.SearchText().isEmpty()) return;
-  Ui.SetBusyCursor(true);
+  const TBusyCursor busy(Ui);
   const TRuleRec rule = wizard.BuildRule(TDigitMode::DigitClass);
   memExp->setPlainText(TextToQString(rule.Expression));
   edtDesc->setText(TextToQString(rule.Description));
@@ -426,14 +426,12 @@ void TfrmUserRules::RunWizard() {
   }
   cbxRejectTrue->setChecked(wizard.RejectSelected());
   TypeChanged();
-  Ui.SetBusyCursor(false);
 }
 
 void TfrmUserRules::Guarded(void (TfrmUserRules::*action)()) {
   try {
     (this->*action)();
   } catch (const std::exception& e) {
-    Ui.SetBusyCursor(false);
     Config.TryWriteLog(std::string("! ") + e.what());
     Ui.MessageBox(TMsgKind::Error, e.what(), mbOK);
   }

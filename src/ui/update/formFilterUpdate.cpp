@@ -97,10 +97,10 @@ void TfrmFilterUpdate::SetBusyLook(bool busy) {
 
 void TfrmFilterUpdate::StartUpdate() {
   if (Update.Busy()) return;
-  Ui.SetBusyCursor(true);
   SetBusyLook(true);
   TFilterUpdateResult result = TFilterUpdateResult::Failed;
   try {
+    const TBusyCursor busy(Ui);
     result = Update.Run();
   } catch (const std::exception& e) {
     // Run reports its own failures; this is the last guard of the slot.
@@ -108,7 +108,6 @@ void TfrmFilterUpdate::StartUpdate() {
     Ui.MessageBox(TMsgKind::Error, e.what(), mbOK);
   }
   SetBusyLook(false);
-  Ui.SetBusyCursor(false);
   if (result == TFilterUpdateResult::Updated || result == TFilterUpdateResult::Replaced) {
     Changed = result == TFilterUpdateResult::Replaced || Update.Counts.Updated > 0 || Update.Counts.Added > 0;
     accept();

@@ -184,7 +184,7 @@ void TAccountsPage::ShowProfile(int index) {
 void TAccountsPage::AddProfile() {
   ProfileRecord profile;
   profile.Enabled = true;
-  if (!mailmoat::EditProfile(Ctx.Config, Ctx.Ui, profile, window())) return;
+  if (!mailmoat::EditProfile(Ctx.Config, Ctx.Ui, profile, window(), Ctx.Prefs.KeyringPasswords)) return;
   Ctx.Config.Profiles.push_back(profile);
   Ctx.Config.NumProfiles = static_cast<std::int32_t>(Ctx.Config.Profiles.size());
   FillProfiles(static_cast<int>(Ctx.Config.Profiles.size()) - 1);
@@ -195,7 +195,7 @@ void TAccountsPage::EditProfile() {
   const int index = Ctx.Prefs.ShownProfile;
   if (index < 0) return;
   ProfileRecord profile = Ctx.Config.Profiles[static_cast<std::size_t>(index)];
-  if (!mailmoat::EditProfile(Ctx.Config, Ctx.Ui, profile, window())) return;
+  if (!mailmoat::EditProfile(Ctx.Config, Ctx.Ui, profile, window(), Ctx.Prefs.KeyringPasswords)) return;
   Ctx.Config.Profiles[static_cast<std::size_t>(index)] = profile;
   FillProfiles(index);
   MarkChanged();

@@ -47,6 +47,7 @@ QLineEdit* TSpamCopPage::FieldBox(TPrefsField field) {
   switch (field) {
     case TPrefsField::SpamCopReport: return edtSpamCopAddr;
     case TPrefsField::SpamCopFrom: return edtSpamCopFrom;
+    case TPrefsField::None: break;
   }
   return nullptr;
 }
