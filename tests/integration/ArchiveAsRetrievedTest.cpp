@@ -282,6 +282,30 @@ TEST_F(ArchiveAsRetrievedTest, EatenMailIsKeptAsTheServerHeldItAndRequeuedByteFo
   }
 }
 
+// Lines of a single "." are the sender's, a last one too: the body rule that needs the last
+// one sees it, the archive and the viewer keep every one, and Re-Queue delivers them as they
+// are (the doubled dots of SMTP are only on the wire).
+TEST_F(ArchiveAsRetrievedTest, LinesOfASingleDotSurviveClassificationArchiveViewerAndRequeue) {
+  const std::string dotMail =
+      Top + "Subject: Notice\r\nMessage-ID: <dots@test.example.org>\r\n\r\nPay the\r\n.\r\n..\r\nfee\r\n.\r\n";
+  Config.SysBodyRules.push_back(test::Rule("Ends in a dot", "", "fee\\r\\n\\.\\r\\n$", true, RuleType::Body));
+  EatAll({dotMail});
+  const std::filesystem::path file = Archived().at("dots");
+  const std::string kept = WithLines(dotMail, RejectionLines("Ends in a dot"));
+  EXPECT_EQ(test::ReadTextFile(file), kept);
+  TmsMessage viewed;
+  viewed.LoadFromFile(file.string());
+  EXPECT_EQ(viewed.Body, (std::vector<std::string>{"Pay the", ".", "..", "fee", "."}));
+
+  Start(false);
+  Config.Requeue.SMTPServer = "127.0.0.1";
+  Config.Requeue.SendTo = "joe@example.org";
+  ASSERT_TRUE(RequeueMessage(Config, file, Options)) << Failure;
+  std::string got = Received(1);
+  for (int line = 0; line < 3; ++line) got.erase(0, got.find('\n') + 1);
+  EXPECT_EQ(got, kept);
+}
+
 TEST_F(ArchiveAsRetrievedTest, TheSendersOwnRejectionLinesAreRenamedAndNeverReadAsTheReason) {
   EatAll({ForgedMail});
   const std::map<std::string, std::filesystem::path> files = Archived();

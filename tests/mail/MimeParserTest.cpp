@@ -74,10 +74,12 @@ const std::string kAlternativeInMixed = Crlf({
     "",
 });
 
-TEST(MimeParse, PlainMessageBodyAndTrailingDot) {
+// The POP3 client hands over the message without the line that ended the transfer, so a
+// last "." line is the sender's own.
+TEST(MimeParse, PlainMessageBodyKeepsEveryLineAFinalDotToo) {
   TmsMessage msg;
   Load(msg, "From: a@x.org\r\nSubject: s\r\n\r\nline 1\r\n\r\nline 3\r\n.\r\n");
-  EXPECT_EQ(msg.Body, (Strings{"line 1", "", "line 3"}));
+  EXPECT_EQ(msg.Body, (Strings{"line 1", "", "line 3", "."}));
   EXPECT_EQ(msg.Headers, (Strings{"From: a@x.org", "Subject: s"}));
   EXPECT_EQ(msg.ContentType(), "text/plain");
   EXPECT_TRUE(msg.Attachments.Empty());

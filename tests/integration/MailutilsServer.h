@@ -1,0 +1,122 @@
+#pragma once
+
+#include "ServerProcess.h"
+
+#include <pwd.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace mailmoat::test {
+
+// GNU Mailutils' pop3d in a temporary folder of its own: a daemon kept in the foreground on a
+// free loopback port, from a private configuration, serving one mbox spool. The one user is
+// the virtual-domain user "joe@example.test" (password "secret"); as root, pop3d serves the
+// spool as the "mail" account, otherwise as the caller.
+class TMailutilsPop3Server {
+public:
+  static constexpr const char* Binary = "/usr/sbin/pop3d";
+  static constexpr const char* User = "joe@example.test";
+
+  static bool Available() { return ::access(Binary, X_OK) == 0; }
+
+  TMailutilsPop3Server() {
+    char pattern[] = "/tmp/mailmoat-mailutils-XXXXXX";
+    Dir = ::mkdtemp(pattern);
+    // The mail account must reach its spool below this one.
+    std::filesystem::permissions(Dir, std::filesystem::perms(0755));
+    std::filesystem::create_directories(Dir / "domains");
+    std::filesystem::create_directories(Home());
+    if (::geteuid() == 0) {
+      const passwd* mail = ::getpwnam("mail");
+      Uid = mail != nullptr ? mail->pw_uid : 8;
+      Gid = mail != nullptr ? mail->pw_gid : 8;
+    } else {
+      Uid = ::geteuid();
+      Gid = ::getegid();
+    }
+    std::ofstream(Spool(), std::ios::binary);
+    // pop3d checks the password with crypt(3); "$1$" is one of the methods it offers.
+    std::ofstream(Dir / "domains" / "example.test")
+        << "joe:$1$mmtsalt$ZybSwbt1oirP7RqEUmib//:" << Uid << ":" << Gid << "::" << Home().string() << ":/bin/false\n";
+    // The spool is rewritten, and a lock file made beside it, by the mail account.
+    Own(Dir / "home");
+    Own(Home());
+    Own(Spool());
+  }
+  ~TMailutilsPop3Server() {
+    Process.Stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(Dir, ignored);
+  }
+  TMailutilsPop3Server(const TMailutilsPop3Server&) = delete;
+  TMailutilsPop3Server& operator=(const TMailutilsPop3Server&) = delete;
+
+  // Appends a message (CR LF or LF lines) to the spool, as a delivery agent writes mbox: LF
+  // line ends, a "From " separator line, and a body line that begins "From " quoted.
+  void AddMessage(const std::string& text) {
+    std::string mbox = "From sender@example.net Mon Dec  9 10:00:00 2024\n";
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      std::size_t end = text.find('\n', pos);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(pos, end - pos);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.rfind("From ", 0) == 0) line.insert(0, ">");
+      mbox += line + "\n";
+      pos = end + 1;
+    }
+    std::ofstream(Spool(), std::ios::binary | std::ios::app) << mbox << "\n";
+  }
+
+  // The spool as the server left it.
+  std::string Mbox() const {
+    std::ifstream in(Spool(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Starts the server; false when it did not come up.
+  bool Start() {
+    // A port that was free a moment ago can be taken by another test before pop3d binds it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Port = FreeLoopbackPort();
+      std::ofstream(Dir / "pop3d.conf") << "auth { authentication generic; authorization virtdomain; };\n"
+                                        << "virtdomain { passwd-dir " << (Dir / "domains").string() << "; };\n"
+                                        << "logging { syslog false; };\n"
+                                        << "mode daemon;\nforeground true;\n"
+                                        << "pidfile " << (Dir / "pop3d.pid").string() << ";\n"
+                                        << "server 127.0.0.1:" << Port << " { };\n";
+      Process.Start({Binary, "--config-file=" + (Dir / "pop3d.conf").string()}, (Dir / "pop3d.out").string());
+      if (WaitForListener(Port, std::chrono::seconds(10))) return true;
+      Process.Stop();
+    }
+    return false;
+  }
+
+  // The server's own log, for failure messages.
+  std::string Log() const {
+    std::ifstream in(Dir / "pop3d.out");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::filesystem::path Dir;
+  int Port = 0;
+  TChildProcess Process;
+
+private:
+  std::filesystem::path Home() const { return Dir / "home" / "joe"; }
+  std::filesystem::path Spool() const { return Home() / "INBOX"; }
+  void Own(const std::filesystem::path& path) const {
+    if (::geteuid() != 0) return;
+    [[maybe_unused]] const int rc = ::chown(path.c_str(), Uid, Gid);
+  }
+
+  uid_t Uid = 0;
+  gid_t Gid = 0;
+};
+
+}  // namespace mailmoat::test
