@@ -185,7 +185,6 @@ bool TArchiveWriter::LeftShort(const TmsPOPClient& pop, std::int64_t listedSize)
   Config.Log(TLogClass::All, "! Message " + std::to_string(pop.CurrentMessage + 1) + ": the server sent " +
                                  std::to_string(pop.RetrievedText().size()) + " of " + std::to_string(listedSize) +
                                  " bytes; it was left on the server");
-  ++Config.Counters.LeftShort;
   return true;
 }
 

@@ -54,8 +54,7 @@ public:
 
   // True when the last RETR of `pop` fell clearly short of `listedSize`
   // (TmsPOPClient::RetrievedShort); then logs "! Message N: the server sent X of Y bytes; it
-  // was left on the server" and counts the message in the run's LeftShort. The caller must
-  // not delete the message.
+  // was left on the server". The caller must not delete the message, and counts it.
   bool LeftShort(const TmsPOPClient& pop, std::int64_t listedSize);
 
   void SetRandomSource(TRandomSource random) { Random = std::move(random); }

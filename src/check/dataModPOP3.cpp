@@ -285,6 +285,7 @@ void TdataPOP3::CheckOneProfile(std::size_t index) {
     Config.Log(TLogClass::Normal, "@ Connecting to server " + Profile.Server + " for profile " + Profile.Name);
   }
   SessionEaten = 0;
+  ShortMessages.clear();
 
   try {
     Pop->TlsMode = TlsModeOfSetting(static_cast<int>(Profile.Security));
@@ -825,6 +826,12 @@ void TdataPOP3::ClassifyMessage(int n, int size, const std::string& uidl) {
   BodyStage(n, size, uidl);
 }
 
+void TdataPOP3::CountLeftShort(int n) {
+  // A message of the review list can fall short twice: in its body stage and when it is
+  // retrieved for its archive copy.
+  if (ShortMessages.insert(n).second) ++Config.Counters.LeftShort;
+}
+
 void TdataPOP3::CountGood(int n) {
   ++Config.CleanCount;
   const TmsMailAddress& from = Msg->Sender;
@@ -863,6 +870,7 @@ void TdataPOP3::BodyRules(int n, int size, const std::string& uidl) {
   }
   // Rules tested on part of a message could delete all of it; it stays as good mail.
   if (Archiver.LeftShort(*Pop, size)) {
+    CountLeftShort(n);
     if (view) AddHdrRec("ok", size, uidl, n);
     return;
   }
@@ -897,7 +905,11 @@ void TdataPOP3::Reject(int n, int size, const std::string& uidl, const std::stri
     if (retrieveFirst) Pop->MessageReplyLimit = TmsPOPClient::MessageLimitFor(size);
     // Without its archive copy the message stays on the server.
     if (!Archiver.ArchiveMessage(*Msg, *Pop, Profile, archiveReason, retrieveFirst, size)) {
-      if (!Archiver.LastLeftShort()) NoteFailure(Archiver.LastError());
+      if (Archiver.LastLeftShort()) {
+        CountLeftShort(n);
+      } else {
+        NoteFailure(Archiver.LastError());
+      }
       return;
     }
   }
@@ -981,7 +993,11 @@ void TdataPOP3::DeleteTicked(const std::vector<THdrRec>& list) {
       const bool archived = Archiver.ArchiveMessage(*Msg, *Pop, Profile, reason, true, rec.Size);
       View.StepProgress(1);
       if (!archived) {
-        if (!Archiver.LastLeftShort()) NoteFailure(Archiver.LastError());
+        if (Archiver.LastLeftShort()) {
+          CountLeftShort(rec.MsgNumber);
+        } else {
+          NoteFailure(Archiver.LastError());
+        }
         SetMessageStatus("Keeping message " + number);
         View.StepProgress(1);
         continue;

@@ -200,18 +200,14 @@ private:
   }
 
   // What the session is served of `m`: a message with UTF-8 header fields (RFC 6532) goes
-  // to a session that has not sent UTF8 as an attachment of a notice.
+  // to a session that has not sent UTF8 inside a notice.
   std::string Served(const TMessage& m, bool utf8) const {
     const bool announced =
         std::find(Faults.Capabilities.begin(), Faults.Capabilities.end(), "UTF8") != Faults.Capabilities.end();
     const std::string header = m.Text.substr(0, m.Text.find("\r\n\r\n"));
     if (!announced || utf8 || std::none_of(header.begin(), header.end(), [](char c) { return c & 0x80; }))
       return m.Text;
-    return "From: Mail Delivery Subsystem <postmaster@example.org>\r\nSubject: Cannot display Unicode content\r\n"
-           "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"w\"\r\n\r\n--w\r\n"
-           "Content-Type: text/plain\r\n\r\nThis message holds Unicode content.\r\n--w\r\n"
-           "Content-Type: message/global\r\n\r\n" +
-           m.Text + "\r\n--w--\r\n";
+    return "From: postmaster@example.org\r\nSubject: Cannot display Unicode content\r\n\r\n" + m.Text;
   }
 
   std::string Reply(const std::string& line, bool& loggedIn, bool& quit, bool& utf8) {

@@ -56,8 +56,9 @@ public:
   TMailutilsPop3Server(const TMailutilsPop3Server&) = delete;
   TMailutilsPop3Server& operator=(const TMailutilsPop3Server&) = delete;
 
-  // Appends a message (CR LF or LF lines) to the spool, as a delivery agent writes mbox: LF
-  // line ends, a "From " separator line, and a body line that begins "From " quoted.
+  // Appends a message (CR LF or LF lines) to the spool with LF line ends after a "From "
+  // separator line. A body line that begins "From " stays as it is, as many delivery agents
+  // leave it: pop3d takes only one after an empty line for a separator.
   void AddMessage(const std::string& text) {
     std::string mbox = "From sender@example.net Mon Dec  9 10:00:00 2024\n";
     std::size_t pos = 0;
@@ -66,7 +67,6 @@ public:
       if (end == std::string::npos) end = text.size();
       std::string line = text.substr(pos, end - pos);
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.rfind("From ", 0) == 0) line.insert(0, ">");
       mbox += line + "\n";
       pos = end + 1;
     }

@@ -1,7 +1,7 @@
 // A second real POP3 server beside Dovecot: GNU Mailutils' pop3d on an mbox spool. Once a
-// session has asked TOP of a message whose first body line is long, this pop3d answers RETR
-// of it with a cut-off message and a proper end line; the check run must never delete what it
-// has seen only part of.
+// session has asked TOP of a message with a body line that begins "From " and a long line
+// after it, this pop3d answers RETR of it with a cut-off message and a proper end line; the
+// check run must never delete what it has seen only part of.
 #include "check/dataModPOP3.h"
 #include "check/dataModRAS.h"
 #include "core/Notification.h"
@@ -24,12 +24,12 @@ using testing::ContainsRegex;
 using testing::HasSubstr;
 using testing::Not;
 
-// Mail as newsletters send it: the whole HTML text on one line of about 240 KB.
+// Mail as newsletters send it: a greeting, then the whole HTML text on one line of 240 KB.
 std::string OneLineMail(const std::string& subject, const std::string& opening) {
-  std::string html = "<html><body><p>" + opening + "</p>";
+  std::string html = "<html><body><p>Weekly news</p>";
   for (int i = 0; html.size() < 240 * 1024; ++i) html += "<p>Offer " + std::to_string(i) + ": save today</p>";
-  return "From: Sam <sam@example.net>\r\nTo: joe@example.test\r\nSubject: " + subject +
-         "\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + html + "</body></html>\r\n";
+  return "From: Sam <sam@example.net>\r\nTo: joe@example.test\r\nSubject: " + subject + "\r\n\r\n" + opening +
+         "\r\nFrom today on, our offers:\r\n" + html + "</body></html>\r\n";
 }
 
 class MailutilsTest : public ::testing::Test {
@@ -52,11 +52,15 @@ protected:
     Config.Profiles = {profile};
   }
 
-  void Run(const std::vector<std::string>& texts, bool eat) {
+  // A check only, then the run asked for. The first leaves the spool as a user's is after an
+  // earlier check: with the ids pop3d stores in it at the end of a session.
+  void Run(const std::vector<std::string>& texts, bool eat, bool view = false) {
     for (const std::string& text : texts) Server.AddMessage(text);
     ASSERT_TRUE(Server.Start()) << Server.Log();
     Config.Profiles[0].Port = static_cast<std::uint16_t>(Server.Port);
     TdataPOP3 engine(Config, Ras, View, Notifier);
+    engine.CheckMailboxes(false);
+    Config.CheckAndView = view;
     engine.CheckMailboxes(eat);
     EXPECT_TRUE(engine.ProfileFailures().empty()) << engine.ProfileFailures().front().Error;
   }
@@ -80,12 +84,14 @@ protected:
 // only what the retrieval brought: both are cut here, so both messages stay on the server,
 // each with its log line; the short spam beside them is archived and eaten as usual.
 TEST_F(MailutilsTest, AMessageTheServerSendsShortIsNeitherArchivedNorDeleted) {
-  Run({OneLineMail("Pills newsletter", "Weekly news"), OneLineMail("Your order", "Pay the transfer fee first"),
+  Run({OneLineMail("Pills newsletter", "Hello Joe,"), OneLineMail("Your order", "Pay the transfer fee first"),
        "From: Pat <pat@example.com>\r\nTo: joe@example.test\r\nSubject: Cheap pills\r\n\r\nBuy now\r\n"},
       true);
   const std::string log = Log();
-  EXPECT_THAT(log, ContainsRegex("! Message 1: the server sent [0-9]+ of 24[0-9]{4} bytes; it was left on the server"));
-  EXPECT_THAT(log, ContainsRegex("! Message 2: the server sent [0-9]+ of 24[0-9]{4} bytes; it was left on the server"));
+  EXPECT_THAT(log,
+              ContainsRegex("! Message 1: the server sent [0-9]+ of 2[45][0-9]{4} bytes; it was left on the server"));
+  EXPECT_THAT(log,
+              ContainsRegex("! Message 2: the server sent [0-9]+ of 2[45][0-9]{4} bytes; it was left on the server"));
   EXPECT_THAT(log, HasSubstr("! Left on the server  : 2"));
   EXPECT_EQ(Config.Counters.LeftShort, 2);
   EXPECT_EQ(Config.Counters.Eaten, 1);
@@ -100,16 +106,15 @@ TEST_F(MailutilsTest, AMessageTheServerSendsShortIsNeitherArchivedNorDeleted) {
 
 // The review's deletion retrieves each ticked message for its archive copy: the cut one stays.
 TEST_F(MailutilsTest, ATickedMessageTheServerSendsShortStaysAfterTheReview) {
-  Config.CheckAndView = true;
   View.Review = [](std::vector<THdrRec>& list) {
     for (THdrRec& rec : list) rec.DeleteMark = true;
     return true;
   };
   Ui.SetNextAnswer(mbYes);
-  Run({OneLineMail("Weekly news", "Hello Joe"), "From: Pat <pat@example.com>\r\nSubject: Lunch\r\n\r\nAt noon\r\n"},
-      false);
+  Run({OneLineMail("Weekly news", "Hello Joe,"), "From: Pat <pat@example.com>\r\nSubject: Lunch\r\n\r\nAt noon\r\n"},
+      false, true);
   EXPECT_THAT(Log(),
-              ContainsRegex("! Message 1: the server sent [0-9]+ of 24[0-9]{4} bytes; it was left on the server"));
+              ContainsRegex("! Message 1: the server sent [0-9]+ of 2[45][0-9]{4} bytes; it was left on the server"));
   EXPECT_EQ(Config.Counters.LeftShort, 1);
   EXPECT_EQ(ArchiveCount(), 1);
   EXPECT_THAT(Server.Mbox(), HasSubstr("Subject: Weekly news\n"));

@@ -224,7 +224,7 @@ TEST(MimeParse, SingleTextCodecsAndCharsets) {
 
   TmsMessage qp;
   Load(qp, Crlf({"MIME-Version: 1.0", "Content-Type: text/plain; charset=iso-2022-jp",
-                 "X-MIME-Autoconverted: from 8bit to quoted-printable", "", "a=", "b=E9", "."}));
+                 "X-MIME-Autoconverted: from 8bit to quoted-printable", "", "a=", "b=E9"}));
   EXPECT_EQ(qp.CharSet, csISO8859);
   EXPECT_EQ(qp.Body, Strings{"ab\xE9"});
 
