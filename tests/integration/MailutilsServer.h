@@ -2,7 +2,6 @@
 
 #include "ServerProcess.h"
 
-#include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -31,14 +30,7 @@ public:
     std::filesystem::permissions(Dir, std::filesystem::perms(0755));
     std::filesystem::create_directories(Dir / "domains");
     std::filesystem::create_directories(Home());
-    if (::geteuid() == 0) {
-      const passwd* mail = ::getpwnam("mail");
-      Uid = mail != nullptr ? mail->pw_uid : 8;
-      Gid = mail != nullptr ? mail->pw_gid : 8;
-    } else {
-      Uid = ::geteuid();
-      Gid = ::getegid();
-    }
+    MailAccount(Uid, Gid);
     std::ofstream(Spool(), std::ios::binary);
     // pop3d checks the password with crypt(3); "$1$" is one of the methods it offers.
     std::ofstream(Dir / "domains" / "example.test")

@@ -3,14 +3,8 @@
 // after it, this pop3d answers RETR of it with a cut-off message and a proper end line; the
 // check run must never delete what it has seen only part of.
 #include "check/dataModPOP3.h"
-#include "check/dataModRAS.h"
-#include "core/Notification.h"
-#include "filter/FilterTestSupport.h"
+#include "integration/CheckRunParts.h"
 #include "integration/MailutilsServer.h"
-#include "support/FakeDialer.h"
-#include "support/FakeNotifier.h"
-#include "support/RecordingCheckView.h"
-#include "support/RecordingUiHost.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -32,24 +26,18 @@ std::string OneLineMail(const std::string& subject, const std::string& opening) 
          "\r\nFrom today on, our offers:\r\n" + html + "</body></html>\r\n";
 }
 
-class MailutilsTest : public ::testing::Test {
+// The home folder comes first: the check run's configuration lives in it.
+struct TTempHome {
+  test::TTempDir Dir;
+};
+
+class MailutilsTest : public ::testing::Test, protected TTempHome, protected test::TCheckRunParts {
 protected:
+  MailutilsTest() : TCheckRunParts(Dir.Path()) {}
   void SetUp() override {
     if (!TMailutilsPop3Server::Available()) GTEST_SKIP() << "GNU Mailutils pop3d is not installed";
-    Config.LoggingLevel = LogLevel::Normal;
-    Config.UseRas = false;
     Config.MaxBodyRuleSize = 300;
-    Config.SysHeaderRules = {test::Rule("Pills in the subject", "Subject", "(?i)pills")};
-    Config.SysBodyRules = {test::Rule("Advance fee", "", "(?i)transfer\\s+fee", true, RuleType::Body)};
-    Ras.Attach(Config);
-    ProfileRecord profile;
-    profile.Name = "Home";
-    profile.Server = "127.0.0.1";
-    profile.Login = TMailutilsPop3Server::User;
-    profile.Password = "secret";
-    profile.Archive = true;
-    profile.ArchiveDir = (Dir / "archive").string();
-    Config.Profiles = {profile};
+    Config.Profiles[0].Login = TMailutilsPop3Server::User;
   }
 
   // A check only, then the run asked for. The first leaves the spool as a user's is after an
@@ -71,13 +59,7 @@ protected:
     return static_cast<int>(std::distance(begin(files), end(files)));
   }
 
-  test::TTempDir Dir;
   TMailutilsPop3Server Server;
-  test::TRecordingUiHost Ui;
-  TdataRas Ras{std::make_unique<test::TFakeDialer>()};
-  TConfigData Config{TAppPaths::ForHome(Dir.Path()), Ui, Ras.Dialer()};
-  test::TRecordingCheckView View;
-  test::TCountingNotifier Notifier;
 };
 
 // A header rule's rejection retrieves the message for its archive copy, and a body rule sees
