@@ -1,10 +1,12 @@
 #pragma once
 
 #include "ServerProcess.h"
+#include "support/TempDir.h"
 
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -48,28 +50,17 @@ public:
   TMailutilsPop3Server(const TMailutilsPop3Server&) = delete;
   TMailutilsPop3Server& operator=(const TMailutilsPop3Server&) = delete;
 
-  // Appends a message (CR LF or LF lines) to the spool with LF line ends after a "From "
-  // separator line. A body line that begins "From " stays as it is, as many delivery agents
+  // Appends a message to the spool with LF line ends (CRs go) after a "From " separator
+  // line. A body line that begins "From " stays as it is, as many delivery agents
   // leave it: pop3d takes only one after an empty line for a separator.
   void AddMessage(const std::string& text) {
     std::string mbox = "From sender@example.net Mon Dec  9 10:00:00 2024\n";
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-      std::size_t end = text.find('\n', pos);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(pos, end - pos);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      mbox += line + "\n";
-      pos = end + 1;
-    }
+    std::copy_if(text.begin(), text.end(), std::back_inserter(mbox), [](char c) { return c != '\r'; });
     std::ofstream(Spool(), std::ios::binary | std::ios::app) << mbox << "\n";
   }
 
   // The spool as the server left it.
-  std::string Mbox() const {
-    std::ifstream in(Spool(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Mbox() const { return ReadTextFile(Spool()); }
 
   // Starts the server; false when it did not come up.
   bool Start() {
@@ -90,10 +81,7 @@ public:
   }
 
   // The server's own log, for failure messages.
-  std::string Log() const {
-    std::ifstream in(Dir / "pop3d.out");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Log() const { return ReadTextFile(Dir / "pop3d.out"); }
 
   std::filesystem::path Dir;
   int Port = 0;
