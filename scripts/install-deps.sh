@@ -13,7 +13,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   # real peers for the integration tests
-  dovecot-core dovecot-pop3d rbldnsd python3-aiosmtpd lhasa jlha-utils
+  dovecot-core dovecot-pop3d mailutils-pop3d rbldnsd python3-aiosmtpd lhasa jlha-utils
   dbus-daemon gnome-keyring libsecret-tools
   xvfb xauth x11-utils libx11-dev ca-certificates openssl iproute2 desktop-file-utils
   # the install layout and the Debian package, and the checkers run on them
@@ -36,7 +36,17 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 echo "install-deps: installing ${missing[*]}"
-$SUDO apt-get update -q
+$SUDO apt-get -o DPkg::Lock::Timeout=600 update -q
 # Dovecot and rbldnsd start system services on install; tests run their own copies, so keep
 # the package scripts from starting daemons where policy-rc.d is honoured.
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+$SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
+# mailutils-pop3d enables a system-wide POP3 daemon on port 110 (and starts it where
+# services may start). The tests run their own on a loopback port; a machine that only
+# builds and tests the program gets no mail server it did not ask for.
+if [[ " ${missing[*]} " == *" mailutils-pop3d "* ]] && command -v systemctl >/dev/null; then
+  if [ -d /run/systemd/system ]; then
+    $SUDO systemctl disable --now mailutils-pop3d.service || true
+  else
+    $SUDO systemctl disable mailutils-pop3d.service || true
+  fi
+fi

@@ -137,7 +137,9 @@ int RunQuickCheck(TConfigData& config, TConsoleUiHost& ui, TdataRas& ras, TCheck
   switch (pop3.LastRunResult()) {
     case TCheckRunResult::Completed: {
       const TRunCounters& c = config.Counters;
-      std::printf("checked %d, eaten %d, cleared %d\n", c.Processed, c.Eaten, c.Cleared());
+      std::printf("checked %d, eaten %d, cleared %d", c.Processed, c.Eaten, c.Cleared());
+      if (c.LeftShort > 0) std::printf(", %d left on the server (sent short)", c.LeftShort);
+      std::printf("\n");
       // A mailbox that could not be checked is a failure cron must see, even when the others
       // were checked.
       std::fflush(stdout);

@@ -180,9 +180,18 @@ bool TArchiveWriter::Fail(const std::string& error) {
   return false;
 }
 
+bool TArchiveWriter::LeftShort(const TmsPOPClient& pop, std::int64_t listedSize) {
+  if (!pop.RetrievedShort(listedSize)) return false;
+  Config.Log(TLogClass::All, "! Message " + std::to_string(pop.CurrentMessage + 1) + ": the server sent " +
+                                 std::to_string(pop.RetrievedText().size()) + " of " + std::to_string(listedSize) +
+                                 " bytes; it was left on the server");
+  return true;
+}
+
 bool TArchiveWriter::ArchiveMessage(TmsMessage& msg, TmsPOPClient& pop, const ProfileRecord& profile,
-                                    const std::string& reason, bool retrieveFirst) {
+                                    const std::string& reason, bool retrieveFirst, std::int64_t listedSize) {
   FLastError.clear();
+  FLastLeftShort = false;
   if (profile.ArchiveDir.empty()) return true;
   const TPath dir = Config.ArchivePath(profile);
   try {
@@ -212,6 +221,11 @@ bool TArchiveWriter::ArchiveMessage(TmsMessage& msg, TmsPOPClient& pop, const Pr
   }
   // The message as it arrived, when a whole copy of this one is at hand.
   const bool asRetrieved = pop.RetrievedWhole() && pop.RetrievedMessage() == pop.CurrentMessage;
+  if (asRetrieved && LeftShort(pop, listedSize)) {
+    pop.ForgetRetrieved();
+    FLastLeftShort = true;
+    return Fail("The server sent only part of the message");
+  }
 
   TPath path;
   try {

@@ -3,6 +3,7 @@
 #include "mail/MailHeaders.h"
 #include "platform/FileSystem.h"
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <random>
@@ -40,11 +41,21 @@ public:
   // not be written. Only when no whole text of the message exists is `msg` saved instead
   // (see TmsMessage::SaveToFile). The retrieved text is freed afterwards. Log file errors
   // (EInOutError from the activity log) pass through.
+  // `listedSize` is the message's size by LIST (-1: not known): a retrieval clearly shorter
+  // is not archived, and the message stays on the server (see LeftShort).
   bool ArchiveMessage(TmsMessage& msg, TmsPOPClient& pop, const ProfileRecord& profile, const std::string& reason,
-                      bool retrieveFirst);
+                      bool retrieveFirst, std::int64_t listedSize = -1);
 
   // Why the last ArchiveMessage returned false.
   const std::string& LastError() const { return FLastError; }
+  // Whether it returned false because the server sent less than it listed: counted apart,
+  // no failure of the mailbox.
+  bool LastLeftShort() const { return FLastLeftShort; }
+
+  // True when the last RETR of `pop` fell clearly short of `listedSize`
+  // (TmsPOPClient::RetrievedShort); then logs "! Message N: the server sent X of Y bytes; it
+  // was left on the server". The caller must not delete the message, and counts it.
+  bool LeftShort(const TmsPOPClient& pop, std::int64_t listedSize);
 
   void SetRandomSource(TRandomSource random) { Random = std::move(random); }
 
@@ -79,6 +90,7 @@ private:
   std::mt19937 Generator;
   TPath FLastFile;
   std::string FLastError;
+  bool FLastLeftShort = false;
 };
 
 }  // namespace mailmoat

@@ -285,6 +285,7 @@ void TdataPOP3::CheckOneProfile(std::size_t index) {
     Config.Log(TLogClass::Normal, "@ Connecting to server " + Profile.Server + " for profile " + Profile.Name);
   }
   SessionEaten = 0;
+  ShortMessages.clear();
 
   try {
     Pop->TlsMode = TlsModeOfSetting(static_cast<int>(Profile.Security));
@@ -378,6 +379,7 @@ void TdataPOP3::ShowResults() {
   const std::int32_t cleared = c.Cleared();
   LastResultsText = "Last Results: " + std::to_string(c.Processed) + " checked; " + std::to_string(c.Eaten) +
                     " eaten; " + std::to_string(cleared) + " cleared";
+  if (c.LeftShort > 0) LastResultsText += "; " + std::to_string(c.LeftShort) + " left on the server (sent short)";
   View.SetPanelText(TStatusPanel::Results, LastResultsText);
   const auto line = [this](const std::string& text, std::int32_t value) {
     Config.Log(TLogClass::Normal, text + std::to_string(value));
@@ -392,6 +394,7 @@ void TdataPOP3::ShowResults() {
   line("- No Valid Addresses  : ", c.NoValidAddresses);
   line("- Oversized Messages  : ", c.Oversized);
   line("- Messages eaten      : ", c.Eaten);
+  if (c.LeftShort > 0) line("! Left on the server  : ", c.LeftShort);
   line("@ Cleared Messages    : ", cleared);
   if (Config.SummarizeStats && !Config.QuickMode) Notifier.ShowProcessingSummary();
   Config.CheckAndView = false;
@@ -463,6 +466,7 @@ void AddCounters(TRunCounters& to, const TRunCounters& c, int sign) {
   to.Oversized += sign * c.Oversized;
   to.AlwaysAccept += sign * c.AlwaysAccept;
   to.BlacklistRejections += sign * c.BlacklistRejections;
+  to.LeftShort += sign * c.LeftShort;
 }
 
 // A TOP reply is the header block and one line; this much is counted for it in flight.
@@ -822,6 +826,12 @@ void TdataPOP3::ClassifyMessage(int n, int size, const std::string& uidl) {
   BodyStage(n, size, uidl);
 }
 
+void TdataPOP3::CountLeftShort(int n) {
+  // A message of the review list can fall short twice: in its body stage and when it is
+  // retrieved for its archive copy.
+  if (ShortMessages.insert(n).second) ++Config.Counters.LeftShort;
+}
+
 void TdataPOP3::CountGood(int n) {
   ++Config.CleanCount;
   const TmsMailAddress& from = Msg->Sender;
@@ -858,6 +868,12 @@ void TdataPOP3::BodyRules(int n, int size, const std::string& uidl) {
     if (view) AddHdrRec("ok", size, uidl, n);
     return;
   }
+  // Rules tested on part of a message could delete all of it; it stays as good mail.
+  if (Archiver.LeftShort(*Pop, size)) {
+    CountLeftShort(n);
+    if (view) AddHdrRec("ok", size, uidl, n);
+    return;
+  }
   if (Rules.CheckMessageBody(*Msg, Reason)) {
     --Config.CleanCount;
     Config.GoodMail.Remove(ProfileIndex, n);
@@ -888,8 +904,12 @@ void TdataPOP3::Reject(int n, int size, const std::string& uidl, const std::stri
     SetMessageStatus("Archiving message " + number);
     if (retrieveFirst) Pop->MessageReplyLimit = TmsPOPClient::MessageLimitFor(size);
     // Without its archive copy the message stays on the server.
-    if (!Archiver.ArchiveMessage(*Msg, *Pop, Profile, archiveReason, retrieveFirst)) {
-      NoteFailure(Archiver.LastError());
+    if (!Archiver.ArchiveMessage(*Msg, *Pop, Profile, archiveReason, retrieveFirst, size)) {
+      if (Archiver.LastLeftShort()) {
+        CountLeftShort(n);
+      } else {
+        NoteFailure(Archiver.LastError());
+      }
       return;
     }
   }
@@ -970,10 +990,14 @@ void TdataPOP3::DeleteTicked(const std::vector<THdrRec>& list) {
       Msg->LoadHeaderSummary(SplitHeaderText(rec.HeaderText));
       const std::string reason = rec.Reason.empty() ? "Selected for rejection/deletion in Check/View mode" : rec.Reason;
       Pop->MessageReplyLimit = TmsPOPClient::MessageLimitFor(rec.Size);
-      const bool archived = Archiver.ArchiveMessage(*Msg, *Pop, Profile, reason, true);
+      const bool archived = Archiver.ArchiveMessage(*Msg, *Pop, Profile, reason, true, rec.Size);
       View.StepProgress(1);
       if (!archived) {
-        NoteFailure(Archiver.LastError());
+        if (Archiver.LastLeftShort()) {
+          CountLeftShort(rec.MsgNumber);
+        } else {
+          NoteFailure(Archiver.LastError());
+        }
         SetMessageStatus("Keeping message " + number);
         View.StepProgress(1);
         continue;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,8 @@ private:
   void ClassifyMessage(int n, int size, const std::string& uidl);
   // Message `n` came through as good: counted, and named for the notification.
   void CountGood(int n);
+  // Message `n` was kept on the server because the server sent it short: counted once.
+  void CountLeftShort(int n);
   void BodyStage(int n, int size, const std::string& uidl);
   void BodyRules(int n, int size, const std::string& uidl);
   void Reject(int n, int size, const std::string& uidl, const std::string& listReason, const std::string& archiveReason,
@@ -175,6 +178,7 @@ private:
   THdrRec ListSummary;            // the list fields of the message being classified, from its headers
   bool AddressCheckOn = false;    // the valid-address stage runs in this check
   std::int32_t SessionEaten = 0;  // deletions sent on the current connection
+  std::set<int> ShortMessages;    // messages of the connection the server sent short
   TSlot* Deferring = nullptr;     // the message in its header stages; its later work waits
   bool PipelinedDeletes = false;  // DELEs go out without waiting for the one before
   int FailureNoted = -1;          // the profile index of the last entry of ProfileFailures

@@ -121,6 +121,8 @@ struct TRunCounters {
   std::int32_t Oversized = 0;
   std::int32_t AlwaysAccept = 0;
   std::int32_t BlacklistRejections = 0;
+  // Messages left on the server because the server sent less of them than it listed.
+  std::int32_t LeftShort = 0;
 
   // The messages of the run that came through as not rejected.
   std::int32_t Cleared() const {

@@ -31,6 +31,8 @@ void TMimeParser::LetMessagesRun() {
 }
 
 void TMimeParser::Parse() {
+  // Every line is the sender's, a last "." line too: the POP3 client has already taken away
+  // the line that ended the transfer.
   TmsHeaders top = ReadHeaderBlock();
   Msg.ParseHeaders(top);
   try {
@@ -41,10 +43,7 @@ void TMimeParser::Parse() {
     }
   } catch (const EMessageParserError& error) {
     ErrorFallback(error.what());
-    return;
   }
-  // The POP3 end-of-message line.
-  if (!Msg.Body.empty() && Msg.Body.back() == ".") Msg.Body.pop_back();
 }
 
 TmsHeaders TMimeParser::ReadHeaderBlock() {

@@ -398,6 +398,14 @@ void TmsPOPClient::Login() {
         FCapabilities.push_back(name);
       }
     }
+    // RFC 6856: without UTF8 a server may hand out a message with UTF-8 header fields
+    // (RFC 6532) as a wrapper of its own making, whose From and Subject are not the
+    // sender's. A refusal leaves the session as it was.
+    if (HasCapability("UTF8")) {
+      SendCommand(busy, "UTF8");
+      std::string reply;
+      ReadStatus(reply);
+    }
     CurrentMessage = -1;
     const std::string stat = Command(busy, "STAT");
     const std::string rest = stat.size() > 4 ? stat.substr(4) : std::string();
@@ -461,6 +469,13 @@ void TmsPOPClient::RetrieveMessage(bool parse) {
   // The reply is complete, so the session is in step whatever the parse makes of it.
   if (parse && MailMessage != nullptr) MailMessage->LoadFromString(FRetrievedText);
   if (OnMessageRetrieved) OnMessageRetrieved();
+}
+
+bool TmsPOPClient::RetrievedShort(std::int64_t listedSize) const {
+  if (!FRetrievedWhole || listedSize < 0) return false;
+  const auto size = static_cast<std::int64_t>(FRetrievedText.size());
+  const auto lines = static_cast<std::int64_t>(std::count(FRetrievedText.begin(), FRetrievedText.end(), '\n'));
+  return size + lines < listedSize;
 }
 
 void TmsPOPClient::ForgetRetrieved() {

@@ -68,7 +68,7 @@ public:
 
   // Connects, reads the greeting, upgrades with STLS when TlsMode asks for it (a server
   // that refuses fails the login before the password is sent), sends USER, PASS, CAPA
-  // (RFC 2449) and STAT.
+  // (RFC 2449), UTF8 when CAPA announces it (RFC 6856; never LANG), and STAT.
   void Login();
 
   // The capabilities the server announced after the login, their names upper-cased; empty
@@ -122,6 +122,11 @@ public:
   bool RetrievedWhole() const { return FRetrievedWhole; }
   const std::string& RetrievedText() const { return FRetrievedText; }
   int RetrievedMessage() const { return FRetrievedMessage; }
+  // Whether the last RETR reply, though it ended properly, is clearly shorter than the
+  // `listedSize` octets LIST gave (-1: not known, never short): shorter even with one octet
+  // per line added, for servers that count a line end as LF alone. A server bug, a proxy or
+  // a virus scanner can cut a message so; such a retrieval must not stand in for it.
+  bool RetrievedShort(std::int64_t listedSize) const;
   // Frees the retrieved text once it has served.
   void ForgetRetrieved();
   // LIST n: the size in octets, -1 when the reply holds no number.

@@ -99,6 +99,28 @@ TEST_F(CheckEngineTest, AHeaderRetrievalErrorSkipsOnlyThatMessage) {
   EXPECT_TRUE(Logged("@ Cleared Messages    : 0"));
 }
 
+// A server that wraps mail with UTF-8 header fields in a notice of its own unless the client
+// asks for UTF8 gets UTF8 after the login, so the rules see the sender's From and Subject;
+// a server that does not announce it is sent neither UTF8 nor LANG.
+TEST_F(CheckEngineTest, UTF8IsAskedForWhereAnnouncedSoTheSendersOwnHeaderIsClassified) {
+  const std::string mail =
+      Mail("J\xC3\xB6rg <j\xC3\xB6rg@example.com>", "joe@example.org", "Pills f\xC3\xBCr dich", "x");
+  TFakePop3Server server({mail});
+  server.Faults.Capabilities = {"TOP", "UIDL", "UTF8"};
+  AddProfile(server);
+  TFakePop3Server plain({mail});
+  plain.Faults.Capabilities = {"TOP", "UIDL"};
+  AddProfile(plain, "Plain");
+  Engine->CheckMailboxes(true);
+  EXPECT_TRUE(server.Remaining().empty()) << Log();
+  EXPECT_EQ(LinesStartingWith("$ RULE: Pills in the subject").size(), 2u) << Log();
+  const std::vector<std::string> commands = server.Commands();
+  EXPECT_THAT(std::vector<std::string>(commands.begin() + 3, commands.begin() + 6),
+              ElementsAre("CAPA", "UTF8", "STAT"));
+  EXPECT_TRUE(Matching(plain.Commands(), "UTF8").empty());
+  EXPECT_TRUE(Matching(server.Commands(), "LANG").empty());
+}
+
 // The notification names the good messages: those a body rule rejects after all are not
 // among them, and a run with a mailbox it could not check says so.
 TEST_F(CheckEngineTest, TheRunHandsOverWhoSentTheGoodMailAndWhatAbout) {

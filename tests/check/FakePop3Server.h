@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -52,6 +53,10 @@ public:
     // The connection closes after this many TOP commands (0: never): the guard against a
     // client that works through a count no listing backs.
     int MaxTops = 0;
+    // CAPA lists these (none: "-ERR"). With "UTF8" among them a message whose header holds
+    // 8-bit bytes is served wrapped in a notice of the server's own, until the session
+    // sends UTF8 (RFC 6856).
+    std::vector<std::string> Capabilities;
   };
 
   explicit TFakePop3Server(const std::vector<std::string>& messages) {
@@ -196,7 +201,18 @@ private:
     return &Box[n - 1];
   }
 
-  std::string Reply(const std::string& line, bool& loggedIn, bool& quit) {
+  // What the session is served of `m`: a message with UTF-8 header fields (RFC 6532) goes
+  // to a session that has not sent UTF8 inside a notice.
+  std::string Served(const TMessage& m, bool utf8) const {
+    const bool announced =
+        std::find(Faults.Capabilities.begin(), Faults.Capabilities.end(), "UTF8") != Faults.Capabilities.end();
+    const std::string header = m.Text.substr(0, m.Text.find("\r\n\r\n"));
+    if (!announced || utf8 || std::none_of(header.begin(), header.end(), [](char c) { return c & 0x80; }))
+      return m.Text;
+    return "From: postmaster@example.org\r\nSubject: Cannot display Unicode content\r\n\r\n" + m.Text;
+  }
+
+  std::string Reply(const std::string& line, bool& loggedIn, bool& quit, bool& utf8) {
     const std::size_t blank = line.find(' ');
     const std::string verb = line.substr(0, blank);
     const std::string arg =
@@ -228,6 +244,15 @@ private:
       return listing + ".\r\n";
     }
     if (verb == "NOOP") return "+OK\r\n";
+    if (verb == "CAPA" && !Faults.Capabilities.empty()) {
+      std::string list = "+OK\r\n";
+      for (const std::string& name : Faults.Capabilities) list += name + "\r\n";
+      return list + ".\r\n";
+    }
+    if (verb == "UTF8" && !Faults.Capabilities.empty()) {
+      utf8 = true;
+      return "+OK UTF8 enabled\r\n";
+    }
     if (verb == "QUIT") {
       quit = true;
       if (Faults.QuitRefused) return "-ERR mailbox busy\r\n";
@@ -246,15 +271,17 @@ private:
     }
     if (verb == "TOP") {
       if (Faults.TopFails.count(n)) return "-ERR cannot read message\r\n";
-      const std::size_t headerEnd = m->Text.find("\r\n\r\n");
-      std::string part = m->Text.substr(0, headerEnd + 4);
-      const std::size_t lineEnd = m->Text.find("\r\n", headerEnd + 4);
-      if (headerEnd + 4 < m->Text.size()) part += m->Text.substr(headerEnd + 4, lineEnd - headerEnd - 4) + "\r\n";
+      const std::string text = Served(*m, utf8);
+      const std::size_t headerEnd = text.find("\r\n\r\n");
+      std::string part = text.substr(0, headerEnd + 4);
+      const std::size_t lineEnd = text.find("\r\n", headerEnd + 4);
+      if (headerEnd + 4 < text.size()) part += text.substr(headerEnd + 4, lineEnd - headerEnd - 4) + "\r\n";
       return "+OK\r\n" + Stuffed(part);
     }
     if (verb == "RETR") {
       if (Faults.RetrFails.count(n)) return "-ERR cannot read message\r\n";
-      return "+OK " + std::to_string(m->Text.size()) + " octets\r\n" + Stuffed(m->Text);
+      const std::string text = Served(*m, utf8);
+      return "+OK " + std::to_string(text.size()) + " octets\r\n" + Stuffed(text);
     }
     return "-ERR unknown command\r\n";
   }
@@ -269,13 +296,14 @@ private:
     bool loggedIn = false;
     bool quit = false;
     bool reset = false;
+    bool utf8 = false;
     while (!quit && ReadLine(conn, buffer, line)) {
       {
         std::lock_guard lock(Mutex);
         Log.push_back(line);
       }
       if (Hostile(conn, line, loggedIn)) break;
-      Send(conn, Reply(line, loggedIn, quit));
+      Send(conn, Reply(line, loggedIn, quit, utf8));
       if (line == "STAT" && Faults.ResetAfterStat) {
         std::unique_lock lock(Mutex);
         Changed.wait(lock, [this] { return ResetReleased; });

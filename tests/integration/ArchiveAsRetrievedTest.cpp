@@ -7,6 +7,7 @@
 #include "check/dataModRAS.h"
 #include "core/Notification.h"
 #include "filter/FilterTestSupport.h"
+#include "integration/CheckRunParts.h"
 #include "integration/DovecotServer.h"
 #include "integration/SmtpServer.h"
 #include "mail/MimeCodecs.h"
@@ -158,26 +159,14 @@ std::string WithLines(const std::string& text, const std::string& lines) {
   return text.substr(0, body) + lines + text.substr(body);
 }
 
-class ArchiveAsRetrievedTest : public test::AiosmtpdTest {
+class ArchiveAsRetrievedTest : public test::AiosmtpdTest, public test::TCheckRunParts {
 protected:
+  ArchiveAsRetrievedTest() : TCheckRunParts(Dir.Path()) {}
   void SetUp() override {
     if (!TDovecotServer::Available()) GTEST_SKIP() << "Dovecot is not installed";
     if (!test::HaveAiosmtpd()) GTEST_SKIP() << "aiosmtpd is not installed for " << test::Python;
-    Config.LoggingLevel = LogLevel::Normal;
-    Config.UseRas = false;
     Config.Strict = true;
     Config.ValidAddresses = {"joe@example.org"};
-    Config.SysHeaderRules = {test::Rule("Pills in the subject", "Subject", "(?i)pills")};
-    Config.SysBodyRules = {test::Rule("Advance fee", "", "(?i)transfer\\s+fee", true, RuleType::Body)};
-    Ras.Attach(Config);
-    ProfileRecord profile;
-    profile.Name = "Home";
-    profile.Server = "127.0.0.1";
-    profile.Login = "joe";
-    profile.Password = "secret";
-    profile.Archive = true;
-    profile.ArchiveDir = (Dir / "archive").string();
-    Config.Profiles = {profile};
   }
 
   // Puts the messages into Dovecot, in this order, and eats them with a real check run.
@@ -218,11 +207,6 @@ protected:
   }
 
   TDovecotServer Dovecot;
-  test::TRecordingUiHost Ui;
-  TdataRas Ras{std::make_unique<test::TFakeDialer>()};
-  TConfigData Config{TAppPaths::ForHome(Dir.Path()), Ui, Ras.Dialer()};
-  test::TRecordingCheckView View;
-  test::TCountingNotifier Notifier;
 };
 
 TEST_F(ArchiveAsRetrievedTest, EatenMailIsKeptAsTheServerHeldItAndRequeuedByteForByte) {
@@ -280,6 +264,30 @@ TEST_F(ArchiveAsRetrievedTest, EatenMailIsKeptAsTheServerHeldItAndRequeuedByteFo
     for (int line = 0; line < 3; ++line) got.erase(0, got.find('\n') + 1);
     EXPECT_EQ(got, WithLines(message.first, RejectionLines(message.second))) << id;
   }
+}
+
+// Lines of a single "." are the sender's, a last one too: the body rule that needs the last
+// one sees it, the archive and the viewer keep every one, and Re-Queue delivers them as they
+// are (the doubled dots of SMTP are only on the wire).
+TEST_F(ArchiveAsRetrievedTest, LinesOfASingleDotSurviveClassificationArchiveViewerAndRequeue) {
+  const std::string dotMail =
+      Top + "Subject: Notice\r\nMessage-ID: <dots@test.example.org>\r\n\r\nPay the\r\n.\r\n..\r\nfee\r\n.\r\n";
+  Config.SysBodyRules.push_back(test::Rule("Ends in a dot", "", "fee\\r\\n\\.\\r\\n$", true, RuleType::Body));
+  EatAll({dotMail});
+  const std::filesystem::path file = Archived().at("dots");
+  const std::string kept = WithLines(dotMail, RejectionLines("Ends in a dot"));
+  EXPECT_EQ(test::ReadTextFile(file), kept);
+  TmsMessage viewed;
+  viewed.LoadFromFile(file.string());
+  EXPECT_EQ(viewed.Body, (std::vector<std::string>{"Pay the", ".", "..", "fee", "."}));
+
+  Start(false);
+  Config.Requeue.SMTPServer = "127.0.0.1";
+  Config.Requeue.SendTo = "joe@example.org";
+  ASSERT_TRUE(RequeueMessage(Config, file, Options)) << Failure;
+  std::string got = Received(1);
+  for (int line = 0; line < 3; ++line) got.erase(0, got.find('\n') + 1);
+  EXPECT_EQ(got, kept);
 }
 
 TEST_F(ArchiveAsRetrievedTest, TheSendersOwnRejectionLinesAreRenamedAndNeverReadAsTheReason) {

@@ -41,14 +41,7 @@ public:
     Dir = ::mkdtemp(pattern);
     // The mail user and the login user must reach their folders below this one.
     std::filesystem::permissions(Dir, std::filesystem::perms(0755));
-    if (::geteuid() == 0) {
-      const passwd* mail = ::getpwnam("mail");
-      MailUid = mail != nullptr ? mail->pw_uid : 8;
-      MailGid = mail != nullptr ? mail->pw_gid : 8;
-    } else {
-      MailUid = ::geteuid();
-      MailGid = ::getegid();
-    }
+    MailAccount(MailUid, MailGid);
     AddUser("joe", "secret");
   }
   ~TDovecotServer() {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -27,6 +28,19 @@ inline int FreeLoopbackPort() {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   ::close(fd);
   return ntohs(addr.sin_port);
+}
+
+// The account a mail server started by a test serves mail as: "mail" when the tests run as
+// root (servers will not hand mail to root), else the caller.
+inline void MailAccount(uid_t& uid, gid_t& gid) {
+  if (::geteuid() != 0) {
+    uid = ::geteuid();
+    gid = ::getegid();
+    return;
+  }
+  const passwd* mail = ::getpwnam("mail");
+  uid = mail != nullptr ? mail->pw_uid : 8;
+  gid = mail != nullptr ? mail->pw_gid : 8;
 }
 
 // True once something accepts connections on the loopback port.

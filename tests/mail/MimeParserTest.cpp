@@ -74,10 +74,12 @@ const std::string kAlternativeInMixed = Crlf({
     "",
 });
 
-TEST(MimeParse, PlainMessageBodyAndTrailingDot) {
+// The POP3 client hands over the message without the line that ended the transfer, so a
+// last "." line is the sender's own.
+TEST(MimeParse, PlainMessageBodyKeepsEveryLineAFinalDotToo) {
   TmsMessage msg;
   Load(msg, "From: a@x.org\r\nSubject: s\r\n\r\nline 1\r\n\r\nline 3\r\n.\r\n");
-  EXPECT_EQ(msg.Body, (Strings{"line 1", "", "line 3"}));
+  EXPECT_EQ(msg.Body, (Strings{"line 1", "", "line 3", "."}));
   EXPECT_EQ(msg.Headers, (Strings{"From: a@x.org", "Subject: s"}));
   EXPECT_EQ(msg.ContentType(), "text/plain");
   EXPECT_TRUE(msg.Attachments.Empty());
@@ -222,7 +224,7 @@ TEST(MimeParse, SingleTextCodecsAndCharsets) {
 
   TmsMessage qp;
   Load(qp, Crlf({"MIME-Version: 1.0", "Content-Type: text/plain; charset=iso-2022-jp",
-                 "X-MIME-Autoconverted: from 8bit to quoted-printable", "", "a=", "b=E9", "."}));
+                 "X-MIME-Autoconverted: from 8bit to quoted-printable", "", "a=", "b=E9"}));
   EXPECT_EQ(qp.CharSet, csISO8859);
   EXPECT_EQ(qp.Body, Strings{"ab\xE9"});
 
