@@ -44,8 +44,8 @@ TMimeWriter::TMimeWriter(TmsMessage& message, std::string& out) : Msg(message), 
 }
 
 void TMimeWriter::Line(std::string_view line) {
-  // A lone "." would end the message for POP3 and SMTP.
-  if (line == ".") return;
+  // The text is the message as stored; dot-stuffing belongs to the wire and is done by the
+  // SMTP sender, so a lone "." line is kept as it is.
   Out += line;
   Out += "\r\n";
 }
@@ -57,7 +57,6 @@ void TMimeWriter::Lines(const std::vector<std::string>& lines) {
 void TMimeWriter::Write() {
   for (std::string& line : Msg.Body) {
     if (line.size() >= kLongLine) LongLines = true;
-    if (line == ".") line = "..";
   }
   HeaderBlock();
 

@@ -65,10 +65,11 @@ TEST(MimeSave, PlainMessageHeaderBlock) {
       (Strings{"From:     \"Ann B. Other\" <ann@x.org>", "To:        <b@x.org>,", "          \"Smith, C\" <c@x.org>",
                "CC:       D <d@x.org>", "Return-Receipt-To: <ann@x.org>", "X-Priority: 1", "Received: from a", "\tby b",
                "Date: today", "Subject: Hello", "Mime-Version: 1.0", "Content-Type: text/plain; charset=\"us-ascii\"",
-               "Content-Transfer-Encoding: 7bit", "", "line", "..", "end"}));
-  // Saving changes the message: the rebuilt headers are gone, the dot is doubled.
+               "Content-Transfer-Encoding: 7bit", "", "line", ".", "end"}));
+  // Saving drops the rebuilt headers from the message; a "." line stays one, since stuffing
+  // is the SMTP sender's work and a doubled dot would reach the recipient doubled.
   EXPECT_EQ(msg.Headers, (Strings{"Received: from a", "\tby b", "Date: today"}));
-  EXPECT_EQ(msg.Body[1], "..");
+  EXPECT_EQ(msg.Body[1], ".");
 }
 
 TEST(MimeSave, LongLinesAndLatin1MakeTheTextQuotedPrintable) {
