@@ -1,5 +1,7 @@
 #include "check/dataModPOP3.h"
 
+#include "check/Classifier.h"
+
 #include "core/CheckView.h"
 #include "platform/AsciiText.h"
 #include "check/dataModRAS.h"
@@ -432,41 +434,51 @@ void TdataPOP3::FinishRun(bool aborted) {
 
 // One message of a window, from its header retrieval to the end of its checks.
 struct TdataPOP3::TSlot {
-  enum class TNext { Nothing, BodyRules, Reject };
-
   int N = 0;
   int Size = -1;
   std::string Uidl;
   std::unique_ptr<TmsMessage> Msg;
   bool HaveHeaders = false;
   std::string HeaderError;
-  // Set by the header stages: what the second half still does.
-  TNext Next = TNext::Nothing;
-  std::string Reason;
-  std::string ListReason;
-  std::string ArchiveReason;
-  bool RetrieveFirst = false;
   THdrRec Summary;
-  // The log lines of its header stages, written when its turn in message order comes, and
-  // what those stages counted, taken back when it is not checked to its end after all.
-  std::vector<std::string> Lines;
-  TRunCounters Counted;
-  std::int32_t Cleaned = 0;
+  TVerdict Verdict;
 };
 
 namespace {
 
-void AddCounters(TRunCounters& to, const TRunCounters& c, int sign) {
-  to.Processed += sign * c.Processed;
-  to.Eaten += sign * c.Eaten;
-  to.FailedHeaderRules += sign * c.FailedHeaderRules;
-  to.FailedBodyRules += sign * c.FailedBodyRules;
-  to.NoValidAddresses += sign * c.NoValidAddresses;
-  to.ApprovedSenders += sign * c.ApprovedSenders;
-  to.Oversized += sign * c.Oversized;
-  to.AlwaysAccept += sign * c.AlwaysAccept;
-  to.BlacklistRejections += sign * c.BlacklistRejections;
-  to.LeftShort += sign * c.LeftShort;
+void AddCounters(TRunCounters& to, const TRunCounters& c) {
+  to.Processed += c.Processed;
+  to.Eaten += c.Eaten;
+  to.FailedHeaderRules += c.FailedHeaderRules;
+  to.FailedBodyRules += c.FailedBodyRules;
+  to.NoValidAddresses += c.NoValidAddresses;
+  to.ApprovedSenders += c.ApprovedSenders;
+  to.Oversized += c.Oversized;
+  to.AlwaysAccept += c.AlwaysAccept;
+  to.BlacklistRejections += c.BlacklistRejections;
+  to.LeftShort += c.LeftShort;
+}
+
+// The list fields of a message, taken from its headers before any stage runs: a later RETR
+// replaces the message, or empties it when it fails, and the list must still show what the
+// headers said.
+THdrRec ListSummaryOf(const TmsMessage& msg) {
+  THdrRec summary;
+  for (const TmsMailAddress& to : msg.Recipients) {
+    if (!summary.Recipients.empty()) summary.Recipients += ",";
+    summary.Recipients += to.Name() + " " + to.Address();
+  }
+  summary.Sender = msg.Sender.Name() + " " + msg.Sender.Address();
+  summary.Subject = msg.Subject();
+  // The whole header retrieval: header block, empty line, first body line; not the "."
+  // that ends the reply, and with the dots doubled for the transfer undone.
+  std::size_t count = msg.Headers.size();
+  if (count > 0 && msg.Headers[count - 1] == ".") --count;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& line = msg.Headers[i];
+    summary.HeaderText += (line.starts_with("..") ? line.substr(1) : line) + "\r\n";
+  }
+  return summary;
 }
 
 // A TOP reply is the header block and one line; this much is counted for it in flight.
@@ -518,12 +530,6 @@ void TdataPOP3::CheckProfile() {
   if (Config.AutoViewRun && View.HiddenInTray()) View.HideToTray();
 }
 
-void TdataPOP3::TakeSlot(TSlot& slot) {
-  std::swap(Msg, slot.Msg);
-  Pop->MailMessage = Msg.get();
-  Pop->SetCurrentMessage(slot.N);
-}
-
 void TdataPOP3::ReadHeaders(std::vector<TSlot>& slots, bool pipelined) {
   std::size_t next = 0;
   for (std::size_t i = 0; i < slots.size(); ++i) {
@@ -554,14 +560,19 @@ void TdataPOP3::ReadHeaders(std::vector<TSlot>& slots, bool pipelined) {
   }
 }
 
+bool TdataPOP3::Retrieves(const TSlot& slot) const {
+  const TVerdict& verdict = slot.Verdict;
+  if (verdict.Next == TVerdict::TNext::BodyRules) return true;
+  // A rejected message is retrieved only for its archive copy, and only in a run that deletes.
+  return verdict.Next == TVerdict::TNext::Reject && verdict.RetrieveFirst && Eat && !Config.CheckAndView &&
+         Profile.Archive && !Profile.ArchiveDir.empty();
+}
+
 void TdataPOP3::QueueRetrievals(std::vector<TSlot>& slots, std::size_t& next, std::size_t upTo) {
   const std::size_t current = next;
   for (; next < upTo; ++next) {
     const TSlot& slot = slots[next];
-    const bool retrieve =
-        slot.Next == TSlot::TNext::BodyRules ||
-        (slot.Next == TSlot::TNext::Reject && slot.RetrieveFirst && Profile.Archive && !Profile.ArchiveDir.empty());
-    if (!retrieve) continue;
+    if (!Retrieves(slot)) continue;
     const std::int64_t expected = std::max(slot.Size, 0) + 1024;
     // The message whose turn it is always goes out.
     if (next > current && (Pop->InFlight() >= static_cast<std::size_t>(std::max(1, WindowMessages)) ||
@@ -575,108 +586,52 @@ bool TdataPOP3::CheckWindow(std::vector<TSlot>& slots, bool pipelined) {
   if (Config.AbortRequested) return false;
   ReadHeaders(slots, pipelined);
   if (Blacklist) {
-    // The relays of the whole window are looked up together; each stage then finds its answer.
+    // The relays of the whole window are looked up together; each verdict then finds its answer.
     std::vector<const TmsMessage*> headers;
     for (const TSlot& slot : slots)
       if (slot.HaveHeaders) headers.push_back(slot.Msg.get());
     Blacklist->Prefetch(headers);
   }
 
-  // The header stages of each message in turn; their log lines wait for the second half.
-  std::size_t staged = 0;
+  // The verdicts of the window; nothing of them is written, counted or done yet.
+  TClassifyContext context{Config, Rules, AddressCheck, Blacklist.get(), AddressCheckOn};
+  std::size_t classified = 0;
   bool abortNoticed = false;
-  {
-    TSlot* current = nullptr;
-    const auto release = [&] {
-      Config.HeldLog = nullptr;
-      Deferring = nullptr;
-      if (current != nullptr) std::swap(Msg, current->Msg);
-      current = nullptr;
-      Pop->MailMessage = Msg.get();
-    };
-    try {
-      for (TSlot& slot : slots) {
-        if (Config.AbortRequested) {
-          abortNoticed = true;
-          break;
-        }
-        const TRunCounters before = Config.Counters;
-        const std::int32_t cleanBefore = Config.CleanCount;
-        Config.HeldLog = &slot.Lines;
-        current = &slot;
-        TakeSlot(slot);
-        Deferring = &slot;
-        const int n = slot.N;
-        if (!slot.HaveHeaders) {
-          Config.Log(TLogClass::All, "! Error trying to retrieve headers for msg # " + std::to_string(n + 1) +
-                                         "...attempting to continue with next message (error: " + slot.HeaderError +
-                                         ")");
-        } else {
-          Reason.clear();
-          ++Config.Counters.Processed;
-          if (Config.CheckAndView) TakeListSummary();
-          ClassifyMessage(n, slot.Size, slot.Uidl);
-          slot.Reason = Reason;
-          slot.Summary = ListSummary;
-        }
-        release();
-        slot.Counted = Config.Counters;
-        AddCounters(slot.Counted, before, -1);
-        slot.Cleaned = Config.CleanCount - cleanBefore;
-        ++staged;
-      }
-    } catch (...) {
-      release();
-      throw;
+  for (TSlot& slot : slots) {
+    if (Config.AbortRequested) {
+      abortNoticed = true;
+      break;
     }
+    if (slot.HaveHeaders) {
+      if (Config.CheckAndView) slot.Summary = ListSummaryOf(*slot.Msg);
+      slot.Verdict = Classify(*slot.Msg, slot.Size, context);
+    }
+    ++classified;
   }
 
-  // Takes back what the header stages of slots [from, staged) counted: they are not checked.
-  const auto takeBack = [&](std::size_t from) {
-    for (std::size_t k = from; k < staged; ++k) {
-      AddCounters(Config.Counters, slots[k].Counted, -1);
-      Config.CleanCount -= slots[k].Cleaned;
-      Config.GoodMail.Remove(ProfileIndex, slots[k].N);
-    }
-  };
-
-  // In message order: the lines held, then retrieval, body rules, archiving and deletion.
+  // In message order: each verdict's lines and counters, then retrieval, body rules,
+  // archiving and deletion.
   std::size_t next = 0;
-  for (std::size_t i = 0; i < staged; ++i) {
+  for (std::size_t i = 0; i < classified; ++i) {
     TSlot& slot = slots[i];
     // Abort stops after the message in hand, the one the window showed last; the ones after
     // it were only looked at.
-    if (Config.AbortRequested) {
-      takeBack(i);
-      return false;
-    }
-    if (pipelined) QueueRetrievals(slots, next, staged);
+    if (Config.AbortRequested) return false;
+    if (pipelined) QueueRetrievals(slots, next, classified);
     // The window shows the message whose turn it is, as Abort stops after it.
     if (slot.HaveHeaders) {
       SetMessageStatus("Checking message " + std::to_string(slot.N + 1) + " of " + std::to_string(Pop->MessageCount));
       View.StepProgress(1);
       Config.Ui.ProcessMessages();
     }
-    for (const std::string& line : slot.Lines) Config.WriteLog(line);
-    slot.Lines.clear();
-    TakeSlot(slot);
-    Reason = slot.Reason;
-    ListSummary = std::move(slot.Summary);
+    Pop->MailMessage = slot.Msg.get();
+    Pop->SetCurrentMessage(slot.N);
     try {
-      switch (slot.Next) {
-        case TSlot::TNext::Nothing: break;
-        case TSlot::TNext::BodyRules: BodyRules(slot.N, slot.Size, slot.Uidl); break;
-        case TSlot::TNext::Reject:
-          Reject(slot.N, slot.Size, slot.Uidl, slot.ListReason, slot.ArchiveReason, slot.RetrieveFirst);
-          break;
-      }
+      FinishSlot(slot);
     } catch (...) {
-      std::swap(Msg, slot.Msg);
       Pop->MailMessage = Msg.get();
-      takeBack(i + 1);
       throw;
     }
-    std::swap(Msg, slot.Msg);
     Pop->MailMessage = Msg.get();
     slot.Msg.reset();
   }
@@ -693,24 +648,27 @@ bool TdataPOP3::CheckWindow(std::vector<TSlot>& slots, bool pipelined) {
   return !abortNoticed;
 }
 
-void TdataPOP3::TakeListSummary() {
-  // Taken before any stage runs: a later RETR replaces the message, or empties it when it
-  // fails, and the list must still show what the headers said.
-  const TmsMessage& msg = *Msg;
-  ListSummary = THdrRec{};
-  for (const TmsMailAddress& to : msg.Recipients) {
-    if (!ListSummary.Recipients.empty()) ListSummary.Recipients += ",";
-    ListSummary.Recipients += to.Name() + " " + to.Address();
+void TdataPOP3::FinishSlot(TSlot& slot) {
+  const int n = slot.N;
+  if (!slot.HaveHeaders) {
+    Config.Log(TLogClass::All, "! Error trying to retrieve headers for msg # " + std::to_string(n + 1) +
+                                   "...attempting to continue with next message (error: " + slot.HeaderError + ")");
+    return;
   }
-  ListSummary.Sender = msg.Sender.Name() + " " + msg.Sender.Address();
-  ListSummary.Subject = msg.Subject();
-  // The whole header retrieval: header block, empty line, first body line; not the "."
-  // that ends the reply, and with the dots doubled for the transfer undone.
-  std::size_t count = msg.Headers.size();
-  if (count > 0 && msg.Headers[count - 1] == ".") --count;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& line = msg.Headers[i];
-    ListSummary.HeaderText += (line.starts_with("..") ? line.substr(1) : line) + "\r\n";
+  TmsMessage& msg = *slot.Msg;
+  const TVerdict& verdict = slot.Verdict;
+  for (const std::string& line : verdict.Lines) Config.WriteLog(line);
+  AddCounters(Config.Counters, verdict.Counted);
+  if (verdict.Good) CountGood(n, msg);
+  ListSummary = std::move(slot.Summary);
+  switch (verdict.Next) {
+    case TVerdict::TNext::Nothing:
+      if (Config.CheckAndView) AddHdrRec(verdict.ListReason, slot.Size, slot.Uidl, n);
+      break;
+    case TVerdict::TNext::BodyRules: BodyRules(msg, n, slot.Size, slot.Uidl); break;
+    case TVerdict::TNext::Reject:
+      Reject(msg, n, slot.Size, slot.Uidl, verdict.ListReason, verdict.ArchiveReason, verdict.RetrieveFirst);
+      break;
   }
 }
 
@@ -725,136 +683,19 @@ void TdataPOP3::AddHdrRec(const std::string& reason, int size, const std::string
   Config.HdrRecList.push_back(std::move(rec));
 }
 
-void TdataPOP3::LogRuleLine(const std::string& reason) {
-  if (Config.LoggingLevel == LogLevel::None) return;
-  Config.Log(TLogClass::All, RuleLineText(reason, *Msg));
-}
-
-bool TdataPOP3::TestHeaders() {
-  const TmsMessage& msg = *Msg;
-  if (Config.EatBlank && !TAddressCheck::HasToAndFrom(msg)) {
-    Reason = "To/From headers missing";
-    return true;
-  }
-  if (Config.EatBlankSubj && !TAddressCheck::HasSubject(msg)) {
-    Reason = "Subject is blank";
-    return true;
-  }
-  if (Config.EatMatches && TAddressCheck::ToEqualsFrom(msg)) {
-    Reason = "To/From headers match";
-    return true;
-  }
-  std::string description;
-  if (Rules.MatchHeaderRules(*Msg, description) >= 0) {
-    Reason = description;
-    return true;
-  }
-  return false;
-}
-
-void TdataPOP3::ClassifyMessage(int n, int size, const std::string& uidl) {
-  TmsMessage& msg = *Msg;
-  TRunCounters& counters = Config.Counters;
-  const bool view = Config.CheckAndView;
-  const std::string sender = msg.Sender.Address();
-
-  if (!Config.ApprovedSenders.empty()) {
-    std::string matched;
-    if (Rules.MatchApprovedSender(sender, matched)) {
-      const std::string found = OneLineText(TrimText(matched).empty() ? sender : matched);
-      CountGood(n);
-      Config.Log(TLogClass::Normal, "# Approved Sender - " + found);
-      if (view) AddHdrRec("Approved Sender: " + found, size, uidl, n);
-      ++counters.ApprovedSenders;
-      return;
-    }
-    Config.Log(TLogClass::Verbose, "@ No approved sender matches found in message From address " + OneLineText(sender));
-  }
-
-  if (!Config.AcceptRules.empty()) {
-    std::string description;
-    if (Rules.MatchAcceptRules(msg, description)) {
-      Reason = description;
-      CountGood(n);
-      Config.Log(TLogClass::Normal, "# Always Accept - " + description);
-      if (view) AddHdrRec("Always Accept: " + description, size, uidl, n);
-      ++counters.AlwaysAccept;
-      return;
-    }
-    Config.Log(TLogClass::Verbose, "@ No accept rule matches found in message From address " + OneLineText(sender));
-  }
-
-  if (AddressCheckOn) {
-    std::string found;
-    if (!AddressCheck.CheckValidAddress(msg, found)) {
-      Reason = "No valid address located";
-      ++counters.NoValidAddresses;
-      LogRuleLine(Reason);
-      Reject(n, size, uidl, Reason, Reason, true);
-      return;
-    }
-  }
-
-  const std::int64_t maxSize = std::int64_t{Config.MaxMsgSize} * 1024;
-  if (Config.MaxMsgSize > 0 && maxSize < size) {
-    Reason = "Size limit exceeded: " + std::to_string(size / 1024) +
-             "k (configured max: " + std::to_string(Config.MaxMsgSize) + "k)";
-    ++counters.Oversized;
-    LogRuleLine(Reason);
-    Reject(n, size, uidl, Reason, "Exceeded maximum allowed size of " + std::to_string(maxSize) + " bytes.", true);
-    return;
-  }
-
-  if (Blacklist) {
-    std::string found;
-    if (Blacklist->BlacklistLookup(msg, found)) {
-      Reason = found;
-      Config.Log(TLogClass::All, "$ Headers (Black list): " + OneLineText(found));
-      ++counters.BlacklistRejections;
-      Reject(n, size, uidl, "Headers (Black list): " + found, found, true);
-      return;
-    }
-  }
-
-  if (!Config.DisableSpamScan && TestHeaders()) {
-    ++counters.FailedHeaderRules;
-    LogRuleLine(Reason);
-    Reject(n, size, uidl, "Headers: " + Reason, Reason, true);
-    return;
-  }
-
-  BodyStage(n, size, uidl);
-}
-
 void TdataPOP3::CountLeftShort(int n) {
   // A message of the review list can fall short twice: in its body stage and when it is
   // retrieved for its archive copy.
   if (ShortMessages.insert(n).second) ++Config.Counters.LeftShort;
 }
 
-void TdataPOP3::CountGood(int n) {
+void TdataPOP3::CountGood(int n, const TmsMessage& msg) {
   ++Config.CleanCount;
-  const TmsMailAddress& from = Msg->Sender;
-  Config.GoodMail.Add(ProfileIndex, n, from.Name().empty() ? from.Address() : from.Name(), Msg->Subject());
+  const TmsMailAddress& from = msg.Sender;
+  Config.GoodMail.Add(ProfileIndex, n, from.Name().empty() ? from.Address() : from.Name(), msg.Subject());
 }
 
-void TdataPOP3::BodyStage(int n, int size, const std::string& uidl) {
-  const bool view = Config.CheckAndView;
-  CountGood(n);
-  if (std::int64_t{Config.MaxBodyRuleSize} * 1024 < size) {
-    Config.Log(TLogClass::Normal, "+ Message size exceeds configured max size for body rule processing (" +
-                                      std::to_string(Config.MaxBodyRuleSize) + "k).");
-    if (view) AddHdrRec("ok", size, uidl, n);
-    return;
-  }
-  if (Deferring != nullptr) {
-    Deferring->Next = TSlot::TNext::BodyRules;
-    return;
-  }
-  BodyRules(n, size, uidl);
-}
-
-void TdataPOP3::BodyRules(int n, int size, const std::string& uidl) {
+void TdataPOP3::BodyRules(TmsMessage& msg, int n, int size, const std::string& uidl) {
   const bool view = Config.CheckAndView;
   // As much as the body stage reads; a message rejected here is archived from this retrieval.
   Pop->MessageReplyLimit =
@@ -874,37 +715,30 @@ void TdataPOP3::BodyRules(int n, int size, const std::string& uidl) {
     if (view) AddHdrRec("ok", size, uidl, n);
     return;
   }
-  if (Rules.CheckMessageBody(*Msg, Reason)) {
+  std::string reason;
+  if (Rules.CheckMessageBody(msg, reason)) {
     --Config.CleanCount;
     Config.GoodMail.Remove(ProfileIndex, n);
     ++Config.Counters.FailedBodyRules;
-    Reject(n, size, uidl, "Body: " + Reason, Reason, false);
+    Reject(msg, n, size, uidl, "Body: " + reason, reason, false);
     return;
   }
   if (view) AddHdrRec("ok", size, uidl, n);
 }
 
-void TdataPOP3::Reject(int n, int size, const std::string& uidl, const std::string& listReason,
+void TdataPOP3::Reject(TmsMessage& msg, int n, int size, const std::string& uidl, const std::string& listReason,
                        const std::string& archiveReason, bool retrieveFirst) {
   if (Config.CheckAndView) {
     AddHdrRec(listReason, size, uidl, n);
     return;
   }
   if (!Eat) return;
-  if (Deferring != nullptr) {
-    // Archiving needs the whole message: it is retrieved with the others of its window.
-    Deferring->Next = TSlot::TNext::Reject;
-    Deferring->ListReason = listReason;
-    Deferring->ArchiveReason = archiveReason;
-    Deferring->RetrieveFirst = retrieveFirst;
-    return;
-  }
   const std::string number = std::to_string(n + 1);
   if (Profile.Archive) {
     SetMessageStatus("Archiving message " + number);
     if (retrieveFirst) Pop->MessageReplyLimit = TmsPOPClient::MessageLimitFor(size);
     // Without its archive copy the message stays on the server.
-    if (!Archiver.ArchiveMessage(*Msg, *Pop, Profile, archiveReason, retrieveFirst, size)) {
+    if (!Archiver.ArchiveMessage(msg, *Pop, Profile, archiveReason, retrieveFirst, size)) {
       if (Archiver.LastLeftShort()) {
         CountLeftShort(n);
       } else {

@@ -123,29 +123,26 @@ private:
   // One logged-in connection: every message through the stages, then the deletion pass in
   // check-and-view mode.
   void CheckProfile();
-  // One window of messages: their headers (TOP), the header stages of each in order, then
-  // in order again the retrievals (RETR), body stages, archiving and deletions. False when
-  // Abort stopped it.
+  // One window of messages: their headers (TOP), a verdict for each (Classify), then in
+  // message order each one's log lines and counters, its retrieval (RETR), body rules,
+  // archiving and deletion. False when Abort stopped it.
   struct TSlot;
   bool CheckWindow(std::vector<TSlot>& slots, bool pipelined);
   void ReadHeaders(std::vector<TSlot>& slots, bool pipelined);
-  void FinishMessage(TSlot& slot, bool pipelined);
   void QueueRetrievals(std::vector<TSlot>& slots, std::size_t& next, std::size_t upTo);
-  void TakeSlot(TSlot& slot);
-  void ClassifyMessage(int n, int size, const std::string& uidl);
+  // The slot's turn in message order: its lines, its counters, then what its verdict says.
+  void FinishSlot(TSlot& slot);
+  // Whether the slot's turn starts with RETR, so that it can be sent ahead.
+  bool Retrieves(const TSlot& slot) const;
   // Message `n` came through as good: counted, and named for the notification.
-  void CountGood(int n);
+  void CountGood(int n, const TmsMessage& msg);
   // Message `n` was kept on the server because the server sent it short: counted once.
   void CountLeftShort(int n);
-  void BodyStage(int n, int size, const std::string& uidl);
-  void BodyRules(int n, int size, const std::string& uidl);
-  void Reject(int n, int size, const std::string& uidl, const std::string& listReason, const std::string& archiveReason,
-              bool retrieveFirst);
-  // The header tests and header rules; the reason text is set when one fires.
-  bool TestHeaders();
-  void LogRuleLine(const std::string& reason);
+  // `msg` is the client's current message.
+  void BodyRules(TmsMessage& msg, int n, int size, const std::string& uidl);
+  void Reject(TmsMessage& msg, int n, int size, const std::string& uidl, const std::string& listReason,
+              const std::string& archiveReason, bool retrieveFirst);
   void AddHdrRec(const std::string& reason, int size, const std::string& uidl, int msgNumber);
-  void TakeListSummary();
 
   // After the review of a check-and-view connection: archives and deletes what was ticked.
   void DeletionPass();
@@ -173,13 +170,11 @@ private:
   ProfileRecord Profile;  // the profile being checked, as it was when its check began
   std::string Host;       // its server + ":" + port
   int DefaultPort = 110;
-  std::string Reason;
   std::string LastResultsText;    // status panel 0 after the last completed run
-  THdrRec ListSummary;            // the list fields of the message being classified, from its headers
+  THdrRec ListSummary;            // the list fields of the message in hand, from its headers
   bool AddressCheckOn = false;    // the valid-address stage runs in this check
   std::int32_t SessionEaten = 0;  // deletions sent on the current connection
   std::set<int> ShortMessages;    // messages of the connection the server sent short
-  TSlot* Deferring = nullptr;     // the message in its header stages; its later work waits
   bool PipelinedDeletes = false;  // DELEs go out without waiting for the one before
   int FailureNoted = -1;          // the profile index of the last entry of ProfileFailures
 

@@ -273,25 +273,6 @@ TEST_F(CheckEngineTest, RunsThatCannotStart) {
   EXPECT_TRUE(server.Commands().empty());
 }
 
-// Lists the relay 192.0.2.25 in the one blacklist, and the test address 127.0.0.2.
-class TListingResolver : public TDnsResolver {
-public:
-  void Resolve(const std::vector<std::string>& names, const TAnswerHandler& onAnswer) override {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      Asked.push_back(names[i]);
-      TDnsAnswer answer;
-      answer.Status = TDnsAnswer::NotFound;
-      if (names[i].starts_with("25.2.0.192.") || names[i].starts_with("2.0.0.127.")) {
-        answer.Status = TDnsAnswer::Resolved;
-        answer.Addresses = {0x7F000002};
-      }
-      if (onAnswer(i, answer)) break;
-    }
-  }
-  std::vector<std::string>& Asked;
-  explicit TListingResolver(std::vector<std::string>& asked) : Asked(asked) {}
-};
-
 TEST_F(CheckEngineTest, ABlacklistedRelayIsRejectedBeforeTheHeaderRules) {
   TFakePop3Server server({Mail("z@example.com", "joe@example.org", "Cheap pills", "x")});
   AddProfile(server);
@@ -300,7 +281,7 @@ TEST_F(CheckEngineTest, ABlacklistedRelayIsRejectedBeforeTheHeaderRules) {
   blacklist.LookupSuffix = "bl.example.net";
   Config->Blacklists = {blacklist};
   std::vector<std::string> asked;
-  Engine->MakeResolver = [&asked] { return std::make_unique<TListingResolver>(asked); };
+  Engine->MakeResolver = [&asked] { return std::make_unique<test::TListingResolver>(asked); };
   Engine->CheckMailboxes(false);
   // The test addresses once at the start of the run, then the relay.
   EXPECT_THAT(asked, ElementsAre("2.0.0.127.bl.example.net", "1.0.0.127.bl.example.net", "25.2.0.192.bl.example.net"));

@@ -5,6 +5,7 @@
 #include "check/dataModRAS.h"
 #include "core/Addresses.h"
 #include "core/Notification.h"
+#include "filter/DnsResolver.h"
 #include "platform/AsciiText.h"
 #include "filter/FilterTestSupport.h"
 #include "support/FakeDialer.h"
@@ -40,6 +41,25 @@ inline std::string Sized(std::string text, std::size_t size) {
   }
   return text + std::string(pad - 2, 'y') + "\r\n";
 }
+
+// Lists the relay 192.0.2.25 in the one blacklist, and the test address 127.0.0.2.
+class TListingResolver : public TDnsResolver {
+public:
+  void Resolve(const std::vector<std::string>& names, const TAnswerHandler& onAnswer) override {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      Asked.push_back(names[i]);
+      TDnsAnswer answer;
+      answer.Status = TDnsAnswer::NotFound;
+      if (names[i].starts_with("25.2.0.192.") || names[i].starts_with("2.0.0.127.")) {
+        answer.Status = TDnsAnswer::Resolved;
+        answer.Addresses = {0x7F000002};
+      }
+      if (onAnswer(i, answer)) break;
+    }
+  }
+  std::vector<std::string>& Asked;
+  explicit TListingResolver(std::vector<std::string>& asked) : Asked(asked) {}
+};
 
 class EngineFixture : public FilterTest {
 protected:
