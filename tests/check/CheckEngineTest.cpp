@@ -21,23 +21,13 @@ using testing::ElementsAre;
 
 class CheckEngineTest : public test::EngineFixture {};
 
-TEST_F(CheckEngineTest, SizeLimitsAtTheirBoundaries) {
+// Where each size limit falls is the classifier's (ClassifierTest); the session fetches only
+// the body the rules may read, and counts what they find.
+TEST_F(CheckEngineTest, OnlyABodyWithinTheBodyRuleLimitIsRetrieved) {
   const std::string to = "joe@example.org";
-  TFakePop3Server server(
-      {Sized(Mail("a@example.com", to, "a", "x"), 40960), Sized(Mail("b@example.com", to, "b", "x"), 40961)});
-  AddProfile(server);
-  Config->MaxMsgSize = 40;
-  Engine->CheckMailboxes(false);
-  EXPECT_EQ(Config->Counters.Oversized, 1);
-  EXPECT_EQ(LinesStartingWith("$ RULE: Size limit exceeded: 40k (configured max: 40k)").size(), 1u) << Log();
-
-  // Body rules look at 51200 octets but not at one more.
   TFakePop3Server bodies({Sized(Mail("a@example.com", to, "a", "transfer fee"), 51200),
                           Sized(Mail("b@example.com", to, "b", "transfer fee"), 51201)});
-  Config->Profiles.clear();
   AddProfile(bodies);
-  Config->MaxMsgSize = 0;
-  ClearLog();
   Engine->CheckMailboxes(false);
   EXPECT_THAT(Matching(bodies.Commands(), "RETR"), ElementsAre("RETR 1"));
   EXPECT_EQ(Config->Counters.FailedBodyRules, 1);

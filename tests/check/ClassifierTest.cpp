@@ -91,6 +91,28 @@ TEST_F(ClassifierTest, TheFirstStageThatDecidesWins) {
   for (const TVerdict& v : verdicts) EXPECT_EQ(v.Counted.Processed, 1);
 }
 
+TEST_F(ClassifierTest, SizeLimitsAtTheirBoundaries) {
+  Config->Blacklists.clear();
+  Config->MaxMsgSize = 40;
+  const std::string to = "joe@example.org";
+  EXPECT_EQ(Verdict(Sized(Mail("a@example.com", to, "a", "x"), 40960), 40960).Stage, "body");
+  const TVerdict big = Verdict(Sized(Mail("b@example.com", to, "b", "x"), 40961), 40961);
+  EXPECT_EQ(big.Stage, "size");
+  EXPECT_EQ(big.Counted.Oversized, 1);
+  EXPECT_THAT(big.Lines,
+              testing::Contains(testing::StartsWith("$ RULE: Size limit exceeded: 40k (configured max: 40k)")));
+
+  // Body rules look at 51200 octets but not at one more.
+  Config->MaxMsgSize = 0;
+  EXPECT_EQ(Verdict(Sized(Mail("a@example.com", to, "a", "transfer fee"), 51200), 51200).Next,
+            TVerdict::TNext::BodyRules);
+  const TVerdict bigBody = Verdict(Sized(Mail("b@example.com", to, "b", "transfer fee"), 51201), 51201);
+  EXPECT_EQ(bigBody.Stage, "body size");
+  EXPECT_TRUE(bigBody.Good);
+  EXPECT_THAT(bigBody.Lines,
+              testing::Contains("+ Message size exceeds configured max size for body rule processing (50k)."));
+}
+
 // The log lines and counters of the stages are the verdict's: a message the session does not
 // finish (abort, a broken connection) must leave nothing in the log or the run's figures.
 TEST_F(ClassifierTest, AVerdictChangesNothingUntilItIsCarriedOut) {
