@@ -129,8 +129,12 @@ private:
   struct TSlot;
   bool CheckWindow(std::vector<TSlot>& slots, bool pipelined);
   void ReadHeaders(std::vector<TSlot>& slots, bool pipelined);
+  // The verdicts of a window, in order, until Abort; returns how many were made. Nothing of
+  // them is written, counted or done yet.
+  std::size_t ClassifyWindow(std::vector<TSlot>& slots);
   void QueueRetrievals(std::vector<TSlot>& slots, std::size_t& next, std::size_t upTo);
-  // The slot's turn in message order: its lines, its counters, then what its verdict says.
+  // The slot's turn in message order: its lines, its counters, then what its verdict says,
+  // with the client's current message set to the slot's.
   void FinishSlot(TSlot& slot);
   // Whether the slot's turn starts with RETR, so that it can be sent ahead.
   bool Retrieves(const TSlot& slot) const;

@@ -165,9 +165,7 @@ void TdataPOP3::QueueRetrievals(std::vector<TSlot>& slots, std::size_t& next, st
   }
 }
 
-bool TdataPOP3::CheckWindow(std::vector<TSlot>& slots, bool pipelined) {
-  if (Config.AbortRequested) return false;
-  ReadHeaders(slots, pipelined);
+std::size_t TdataPOP3::ClassifyWindow(std::vector<TSlot>& slots) {
   if (Blacklist) {
     // The relays of the whole window are looked up together; each verdict then finds its answer.
     std::vector<const TmsMessage*> headers;
@@ -175,48 +173,40 @@ bool TdataPOP3::CheckWindow(std::vector<TSlot>& slots, bool pipelined) {
       if (slot.HaveHeaders) headers.push_back(slot.Msg.get());
     Blacklist->Prefetch(headers);
   }
-
-  // The verdicts of the window; nothing of them is written, counted or done yet.
   TClassifyContext context{Config, Rules, AddressCheck, Blacklist.get(), AddressCheckOn};
   std::size_t classified = 0;
-  bool abortNoticed = false;
   for (TSlot& slot : slots) {
-    if (Config.AbortRequested) {
-      abortNoticed = true;
-      break;
-    }
+    if (Config.AbortRequested) break;
     if (slot.HaveHeaders) {
       if (Config.CheckAndView) slot.Summary = ListSummaryOf(*slot.Msg);
       slot.Verdict = Classify(*slot.Msg, slot.Size, context);
     }
     ++classified;
   }
+  return classified;
+}
+
+bool TdataPOP3::CheckWindow(std::vector<TSlot>& slots, bool pipelined) {
+  if (Config.AbortRequested) return false;
+  ReadHeaders(slots, pipelined);
+  const std::size_t classified = ClassifyWindow(slots);
 
   // In message order: each verdict's lines and counters, then retrieval, body rules,
   // archiving and deletion.
   std::size_t next = 0;
   for (std::size_t i = 0; i < classified; ++i) {
-    TSlot& slot = slots[i];
     // Abort stops after the message in hand, the one the window showed last; the ones after
     // it were only looked at.
     if (Config.AbortRequested) return false;
     if (pipelined) QueueRetrievals(slots, next, classified);
-    // The window shows the message whose turn it is, as Abort stops after it.
-    if (slot.HaveHeaders) {
-      SetMessageStatus("Checking message " + std::to_string(slot.N + 1) + " of " + std::to_string(Pop->MessageCount));
-      View.StepProgress(1);
-      Config.Ui.ProcessMessages();
-    }
-    Pop->MailMessage = slot.Msg.get();
-    Pop->SetCurrentMessage(slot.N);
     try {
-      FinishSlot(slot);
+      FinishSlot(slots[i]);
     } catch (...) {
       Pop->MailMessage = Msg.get();
       throw;
     }
     Pop->MailMessage = Msg.get();
-    slot.Msg.reset();
+    slots[i].Msg.reset();
   }
   // Reads the replies of the deletions still due, so that a refused one is reported here;
   // a message the server would not delete was not eaten.
@@ -228,11 +218,19 @@ bool TdataPOP3::CheckWindow(std::vector<TSlot>& slots, bool pipelined) {
       throw EmsServerError(refused.front());
     }
   }
-  return !abortNoticed;
+  return classified == slots.size();
 }
 
 void TdataPOP3::FinishSlot(TSlot& slot) {
   const int n = slot.N;
+  // The window shows the message whose turn it is, as Abort stops after it.
+  if (slot.HaveHeaders) {
+    SetMessageStatus("Checking message " + std::to_string(n + 1) + " of " + std::to_string(Pop->MessageCount));
+    View.StepProgress(1);
+    Config.Ui.ProcessMessages();
+  }
+  Pop->MailMessage = slot.Msg.get();
+  Pop->SetCurrentMessage(n);
   if (!slot.HaveHeaders) {
     Config.Log(TLogClass::All, "! Error trying to retrieve headers for msg # " + std::to_string(n + 1) +
                                    "...attempting to continue with next message (error: " + slot.HeaderError + ")");
