@@ -3,9 +3,9 @@
 #include "integration/DovecotServer.h"
 #include "integration/TcpRelay.h"
 #include "mail/TestCertificates.h"
-#include "ui/config/dlgClientSettings.h"
-#include "ui/config/dlgProfileWizard.h"
-#include "ui/config/frmProfileEditor.h"
+#include "ui/setup/dlgClientSettings.h"
+#include "ui/setup/dlgProfileWizard.h"
+#include "ui/setup/frmProfileEditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "gui/support/ModalDriver.h"
 #include "integration/UpdateServer.h"
 #include "support/FakeDialer.h"
-#include "ui/update/formFilterUpdate.h"
+#include "ui/update/frmFilterUpdate.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -5,8 +5,8 @@
 #include "support/FakeDialer.h"
 #include "support/TempDir.h"
 #include "ui/review/HdrListModel.h"
-#include "ui/review/formHeaderListing.h"
-#include "ui/review/formHeaders.h"
+#include "ui/review/frmHdrListing.h"
+#include "ui/review/frmHeaders.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>

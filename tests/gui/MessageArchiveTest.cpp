@@ -4,8 +4,8 @@
 #include "gui/support/ModalDriver.h"
 #include "integration/SmtpServer.h"
 #include "support/FakeDialer.h"
-#include "ui/archive/formMessageArchive.h"
-#include "ui/archive/formMsgReply.h"
+#include "ui/archive/frmMsgArchive.h"
+#include "ui/archive/frmMsgReply.h"
 
 #include <QAction>
 #include <QComboBox>

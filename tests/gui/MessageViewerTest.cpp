@@ -5,7 +5,7 @@
 #include "platform/TempFiles.h"
 #include "support/FakeDialer.h"
 #include "support/TempDir.h"
-#include "ui/archive/formMsg.h"
+#include "ui/archive/frmMsg.h"
 #include "ui/common/InertHtmlView.h"
 
 #include <QAction>

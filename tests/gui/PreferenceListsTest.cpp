@@ -5,7 +5,7 @@
 #include "integration/RbldnsdServer.h"
 #include "support/HomeSnapshot.h"
 #include "support/ThunderbirdBook.h"
-#include "ui/config/formWizard.h"
+#include "ui/preferences/frmWizard.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 #include "gui/support/MainWindowFixture.h"
 #include "gui/support/ModalDriver.h"
 #include "support/HomeSnapshot.h"
-#include "ui/config/formWizard.h"
+#include "ui/preferences/frmWizard.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

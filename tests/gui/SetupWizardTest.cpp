@@ -3,8 +3,8 @@
 #include "gui/support/MainWindowFixture.h"
 #include "gui/support/ModalDriver.h"
 #include "support/HomeSnapshot.h"
-#include "ui/config/dialogSetupWizard.h"
-#include "ui/config/frmProfileEditor.h"
+#include "ui/setup/dlgSetupWizard.h"
+#include "ui/setup/frmProfileEditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>

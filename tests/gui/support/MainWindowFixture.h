@@ -19,7 +19,7 @@
 #include "ui/common/AppContext.h"
 #include "ui/common/WindowOpeners.h"
 #include "ui/main/MainCheckView.h"
-#include "ui/main/formMain.h"
+#include "ui/main/frmMain.h"
 
 #include <QAction>
 #include <QLabel>
