@@ -54,18 +54,6 @@ TArchiveWindows ArchiveWindows(TConfigData& config, TUiHost& ui) {
 
 }  // namespace
 
-bool TProgramWindows::Available(TWindowKind kind) const {
-  switch (kind) {
-    case TWindowKind::Preferences:
-    case TWindowKind::MessageArchive:
-    case TWindowKind::SetupWizard:
-    case TWindowKind::FilterUpdate:
-    case TWindowKind::RulesReport:
-    case TWindowKind::VersionCheck: return true;
-    default: return TWindowOpeners::Available(kind);
-  }
-}
-
 bool TProgramWindows::Open(TWindowKind kind, QWidget* parent) {
   switch (kind) {
     case TWindowKind::Preferences: return ShowPreferences(Config, Ui, parent);
@@ -82,8 +70,8 @@ bool TProgramWindows::Open(TWindowKind kind, QWidget* parent) {
       ShowMessageArchive(Config, Ui, DialUpLineOf(Ras), ArchiveWindows(Config, Ui), parent);
       return false;
     case TWindowKind::VersionCheck: RunVersionCheck(Config, Ui); return false;
-    default: return TWindowOpeners::Open(kind, parent);
   }
+  return false;
 }
 
 }  // namespace mailmoat

@@ -216,14 +216,9 @@ void TfrmMain::BuildClientArea() {
   setCentralWidget(central);
 }
 
-QAction* TfrmMain::AddWindowItem(QMenu* menu, const QString& text, const char* name, TWindowKind kind) {
+QAction* TfrmMain::AddWindowItem(QMenu* menu, const QString& text, const char* name) {
   QAction* action = menu->addAction(text);
   action->setObjectName(name);
-  if (!Context.Windows.Available(kind)) {
-    action->setEnabled(false);
-    action->setToolTip("Not available here");
-    action->setProperty("notAvailable", true);
-  }
   return action;
 }
 
@@ -239,15 +234,15 @@ void TfrmMain::BuildMenus() {
   QMenu* file = menuBar()->addMenu("&File");
   file->setObjectName("mnuFile");
   file->setToolTipsVisible(true);
-  QAction* prefs = AddWindowItem(file, "&Preferences", "mnuPreferences", TWindowKind::Preferences);
+  QAction* prefs = AddWindowItem(file, "&Preferences", "mnuPreferences");
   prefs->setShortcut(QKeySequence("Ctrl+P"));
   connect(prefs, &QAction::triggered, this, &TfrmMain::ShowPreferences);
-  QAction* wizard = AddWindowItem(file, "&Setup Wizard", "mnuSetupWizard", TWindowKind::SetupWizard);
+  QAction* wizard = AddWindowItem(file, "&Setup Wizard", "mnuSetupWizard");
   connect(wizard, &QAction::triggered, this, [this] { OpenSetupWizard(); });
   file->addSeparator();
-  mnuFilterUpdate = AddWindowItem(file, "&Filter Rules Update", "mnuFilterUpdate", TWindowKind::FilterUpdate);
+  mnuFilterUpdate = AddWindowItem(file, "&Filter Rules Update", "mnuFilterUpdate");
   connect(mnuFilterUpdate, &QAction::triggered, this, [this] { OpenWindow(TWindowKind::FilterUpdate); });
-  QAction* report = AddWindowItem(file, "Filter Rules &Report", "mnuRulesReport", TWindowKind::RulesReport);
+  QAction* report = AddWindowItem(file, "Filter Rules &Report", "mnuRulesReport");
   connect(report, &QAction::triggered, this, [this] { OpenWindow(TWindowKind::RulesReport); });
   file->addSeparator();
   QAction* exit = item(file, "E&xit", "mnuExit", QKeySequence("Ctrl+X"), [this] { close(); });
@@ -262,7 +257,7 @@ void TfrmMain::BuildMenus() {
   mnuCheckView =
       item(action, "Check and Vie&w Headers", "mnuCheckView", QKeySequence(Qt::Key_F4), &TfrmMain::CheckView);
   action->addSeparator();
-  QAction* archive = AddWindowItem(action, "&Message Archive(s)", "mnuArchive", TWindowKind::MessageArchive);
+  QAction* archive = AddWindowItem(action, "&Message Archive(s)", "mnuArchive");
   archive->setShortcut(QKeySequence("Ctrl+A"));
   connect(archive, &QAction::triggered, this, [this] { OpenWindow(TWindowKind::MessageArchive); });
   action->addSeparator();
@@ -295,7 +290,7 @@ void TfrmMain::BuildMenus() {
     item(online, "&Discussion Forums", "mnuForums", QKeySequence(), [this, url = web.Forum] { Ui.OpenUrl(url); });
   online->menuAction()->setVisible(!online->isEmpty());
   help->addSeparator();
-  QAction* version = AddWindowItem(help, "New &Version Check", "mnuVersionCheck", TWindowKind::VersionCheck);
+  QAction* version = AddWindowItem(help, "New &Version Check", "mnuVersionCheck");
   connect(version, &QAction::triggered, this, [this] { OpenWindow(TWindowKind::VersionCheck); });
   item(help, "&About Mailmoat Pro", "mnuAbout", QKeySequence(), [this] {
     {
@@ -317,9 +312,9 @@ void TfrmMain::BuildTrayMenu() {
     return action;
   };
   item("&Show Mailmoat", "tmShow", &TfrmMain::RestoreFromTray);
-  QAction* prefs = AddWindowItem(pmTray, "&Preferences", "tmPreferences", TWindowKind::Preferences);
+  QAction* prefs = AddWindowItem(pmTray, "&Preferences", "tmPreferences");
   connect(prefs, &QAction::triggered, this, &TfrmMain::ShowPreferences);
-  tmFilterUpdate = AddWindowItem(pmTray, "&Filter Update", "tmFilterUpdate", TWindowKind::FilterUpdate);
+  tmFilterUpdate = AddWindowItem(pmTray, "&Filter Update", "tmFilterUpdate");
   connect(tmFilterUpdate, &QAction::triggered, this, [this] { OpenWindow(TWindowKind::FilterUpdate); });
   pmTray->addSeparator();
   tmCheckOnly = item("&Check for Spam", "tmCheckOnly", &TfrmMain::CheckOnly);
@@ -327,7 +322,7 @@ void TfrmMain::BuildTrayMenu() {
   tmCheckView = item("Check and Vie&w Headers", "tmCheckView", &TfrmMain::CheckView);
   tmAbort = item("A&bort Spam Check", "tmAbort", &TfrmMain::AbortCheck);
   pmTray->addSeparator();
-  QAction* archive = AddWindowItem(pmTray, "Archived Messages", "tmArchive", TWindowKind::MessageArchive);
+  QAction* archive = AddWindowItem(pmTray, "Archived Messages", "tmArchive");
   connect(archive, &QAction::triggered, this, [this] { OpenWindow(TWindowKind::MessageArchive); });
   // The log items do what the main menu's do.
   for (const char* pair : {"Display &Log File\nmnuShowLog\ntmShowLog", "Clea&r Log File\nmnuClearLog\ntmClearLog",
@@ -508,7 +503,7 @@ void TfrmMain::OpenSetupWizard() {
 }
 
 void TfrmMain::OpenSetupWindow(TWindowKind kind) {
-  if (Busy() || !Context.Windows.Available(kind)) return;
+  if (Busy()) return;
   const bool prefs = kind == TWindowKind::Preferences;
   bool changed = false;
   // The automatic checks wait while the preferences are open; the window shows the hourglass
@@ -546,7 +541,6 @@ void TfrmMain::OpenWindow(TWindowKind kind) {
   // inside it (nor it inside a check), and the count of automatic checks holds meanwhile.
   const bool versionCheck = kind == TWindowKind::VersionCheck;
   if ((kind == TWindowKind::MessageArchive || versionCheck) && Busy()) return;
-  if (!Context.Windows.Available(kind)) return;
   // No hourglass here: a window shows its own while it loads, and the user works in it with
   // the normal cursor.
   if (versionCheck) {
@@ -574,8 +568,7 @@ void TfrmMain::EnableCheckCommands(bool on) {
   for (QPushButton* b : {btnCheckOnly, btnCheckView, btnCheckEat}) b->setEnabled(ChecksOn);
   for (QAction* a : {mnuCheckEat, mnuCheckOnly, mnuCheckView, tmCheckOnly, tmCheckEat, tmCheckView})
     a->setEnabled(ChecksOn);
-  // A window that has not been built stays disabled whatever the state.
-  for (QAction* a : {mnuFilterUpdate, tmFilterUpdate}) a->setEnabled(ChecksOn && !a->property("notAvailable").toBool());
+  for (QAction* a : {mnuFilterUpdate, tmFilterUpdate}) a->setEnabled(ChecksOn);
 }
 
 void TfrmMain::EnableAbort(bool on) {

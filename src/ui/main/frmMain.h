@@ -108,7 +108,7 @@ private:
   void BuildMenus();
   void BuildTrayMenu();
   void BuildStatusBar();
-  QAction* AddWindowItem(QMenu* menu, const QString& text, const char* name, TWindowKind kind);
+  QAction* AddWindowItem(QMenu* menu, const QString& text, const char* name);
   void LayOutPanels();
   // Panel widths and the window's least size from the font's metrics.
   void SizePanels();

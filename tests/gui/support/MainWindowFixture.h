@@ -41,11 +41,10 @@
 
 namespace mailmoat::test {
 
-// Openers of windows that report themselves built, recording what was opened; Open runs
-// `OnOpen` as the window's work and returns its answer.
+// Openers recording what was opened; Open runs `OnOpen` as the window's work and returns its
+// answer.
 class TRecordingOpeners : public TWindowOpeners {
 public:
-  bool Available(TWindowKind) const override { return true; }
   bool Open(TWindowKind kind, QWidget*) override {
     Opened.push_back(kind);
     return OnOpen ? OnOpen() : false;
@@ -69,8 +68,7 @@ protected:
   static void TearDownTestSuite() { Server.reset(); }
 
   // The program's objects in their start-up order over a home with `ini` as its settings.
-  void Start(const std::string& ini = "[Config]\nLoggingLevel=Normal\nUseRas=0\n", bool builtWindows = true,
-             bool activate = true) {
+  void Start(const std::string& ini = "[Config]\nLoggingLevel=Normal\nUseRas=0\n", bool activate = true) {
     WriteTextFile(Dir / "Mailmoat.ini", ini);
     auto dialer = std::make_unique<TFakeDialer>();
     Dialer = dialer.get();
@@ -82,8 +80,7 @@ protected:
     Ras->Attach(*Config);
     Ras->SetView(View);
     Pop3 = std::make_unique<TdataPOP3>(*Config, *Ras, View, RunNotifier != nullptr ? *RunNotifier : Notifier);
-    Context = std::make_unique<TAppContext>(
-        TAppContext{*Ras, *Config, View, *Pop3, Ui, builtWindows ? Openers : PlainOpeners, Tray});
+    Context = std::make_unique<TAppContext>(TAppContext{*Ras, *Config, View, *Pop3, Ui, Openers, Tray});
     Main = std::make_unique<TfrmMain>(*Context);
     View.Attach(Main.get());
     Main->show();
@@ -163,7 +160,6 @@ protected:
   // What the runs tell at their end instead of Notifier, when set before Start.
   TRunNotifier* RunNotifier = nullptr;
   std::unique_ptr<TdataPOP3> Pop3;
-  TWindowOpeners PlainOpeners;
   TRecordingOpeners Openers;
   TFakeTray Tray;
   std::unique_ptr<TAppContext> Context;
