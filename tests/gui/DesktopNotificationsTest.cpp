@@ -4,8 +4,8 @@
 // and how it follows the count.
 #include "core/NewMailNotifier.h"
 #include "platform/WindowList.h"
-#include "support/MainWindowFixture.h"
-#include "support/SessionBus.h"
+#include "support/gui/MainWindowFixture.h"
+#include "support/servers/SessionBus.h"
 
 #include <sys/stat.h>
 

@@ -1,9 +1,9 @@
 // The main window over the real core: the check commands against a real Dovecot, Abort in the
 // middle of a run and of a dial, Exit during a run, and the window's controls and texts.
-#include "integration/TcpRelay.h"
-#include "support/MainWindowFixture.h"
-#include "support/ModalDriver.h"
-#include "support/WebAddresses.h"
+#include "support/servers/TcpRelay.h"
+#include "support/gui/MainWindowFixture.h"
+#include "support/gui/ModalDriver.h"
+#include "support/fixtures/WebAddresses.h"
 #include "ui/common/ThemeColours.h"
 
 #include <QAction>

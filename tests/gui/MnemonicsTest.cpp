@@ -1,5 +1,5 @@
-#include "gui/support/MainWindowFixture.h"
-#include "gui/support/Mnemonics.h"
+#include "support/gui/MainWindowFixture.h"
+#include "support/gui/Mnemonics.h"
 #include "ui/archive/frmMsgArchive.h"
 #include "ui/archive/frmMsg.h"
 #include "ui/archive/frmMsgReply.h"

@@ -1,5 +1,5 @@
-#include "gui/support/FindChild.h"
-#include "support/RecordingUiHost.h"
+#include "support/gui/FindChild.h"
+#include "support/fakes/RecordingUiHost.h"
 #include "ui/preferences/frmSenderEdit.h"
 
 #include <QLineEdit>

@@ -5,8 +5,8 @@
 #include "core/IniFile.h"
 #include "core/NewMailNotifier.h"
 #include "platform/WindowList.h"
-#include "support/MainWindowFixture.h"
-#include "support/ModalDriver.h"
+#include "support/gui/MainWindowFixture.h"
+#include "support/gui/ModalDriver.h"
 
 #include <QGuiApplication>
 #include <QScreen>

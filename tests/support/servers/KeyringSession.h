@@ -4,8 +4,8 @@
 // keyring in a folder of the test's. While it lives, this process's DBUS_SESSION_BUS_ADDRESS
 // names its bus. GLib and libsecret keep their session connection for the life of the process,
 // so a test program makes one such session and keeps it to its end.
-#include "support/SessionBus.h"
-#include "support/TempDir.h"
+#include "support/servers/SessionBus.h"
+#include "support/fixtures/TempDir.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServerProcess.h"
+#include "support/servers/ServerProcess.h"
 
 #include <grp.h>
 #include <pwd.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "integration/ServerProcess.h"
-#include "support/TempDir.h"
+#include "support/servers/ServerProcess.h"
+#include "support/fixtures/TempDir.h"
 
 #include <unistd.h>
 

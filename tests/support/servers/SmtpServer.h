@@ -2,9 +2,9 @@
 
 // aiosmtpd on loopback, writing each message it takes to out/msgN.eml behind three lines
 // naming the envelope sender, the recipients and whether the client logged in.
-#include "integration/ServerProcess.h"
+#include "support/servers/ServerProcess.h"
 #include "mail/SendMail.h"
-#include "support/TempDir.h"
+#include "support/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
 

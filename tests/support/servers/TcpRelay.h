@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServerProcess.h"
+#include "support/servers/ServerProcess.h"
 
 #include <netinet/in.h>
 #include <poll.h>

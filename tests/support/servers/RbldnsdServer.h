@@ -1,7 +1,7 @@
 #pragma once
 
 // rbldnsd on a loopback UDP port, serving ip4set zones from files in a folder of the test's.
-#include "support/TempDir.h"
+#include "support/fixtures/TempDir.h"
 
 #include <netinet/in.h>
 #include <signal.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/PlatformServices.h"
-#include "support/FakeDialer.h"
+#include "support/fakes/FakeDialer.h"
 
 #include <map>
 #include <utility>

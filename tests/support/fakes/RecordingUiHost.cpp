@@ -1,4 +1,4 @@
-#include "support/RecordingUiHost.h"
+#include "support/fakes/RecordingUiHost.h"
 
 #include "core/ConsoleUiHost.h"
 

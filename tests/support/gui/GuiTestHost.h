@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/RecordingUiHost.h"
+#include "support/fakes/RecordingUiHost.h"
 
 #include <QCoreApplication>
 #include <QTimer>
