@@ -2,7 +2,7 @@
 
 // A user-interface host and a dial-up service that stay out of the way of a measurement, a
 // mailbox on a loopback server, and a run of the benchmark in a process of its own.
-#include "support/FakeDialer.h"
+#include "support/fakes/FakeDialer.h"
 #include "core/Records.h"
 #include "core/UiHost.h"
 

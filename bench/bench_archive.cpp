@@ -3,8 +3,8 @@
 // with archiving on. The run happens in a process of its own, which reports its peak resident
 // memory; the result is that peak, and that peak less the memory before the run, each divided
 // by the size of the message.
-#include "integration/DovecotServer.h"
-#include "support/FakeNotifier.h"
+#include "support/servers/DovecotServer.h"
+#include "support/fakes/FakeNotifier.h"
 #include "BenchSupport.h"
 #include "check/dataModPOP3.h"
 #include "check/dataModRAS.h"

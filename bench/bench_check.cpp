@@ -4,9 +4,9 @@
 // pipelining and 100 sent one command at a time, reported as round trips per message
 // (elapsed / (messages x round-trip time)) and their ratio; and the peak memory of a check
 // of 100 and of 10,000 messages, each in a process of its own.
-#include "integration/DovecotServer.h"
-#include "integration/TcpRelay.h"
-#include "support/FakeNotifier.h"
+#include "support/servers/DovecotServer.h"
+#include "support/servers/TcpRelay.h"
+#include "support/fakes/FakeNotifier.h"
 #include "BenchSupport.h"
 #include "check/dataModPOP3.h"
 #include "check/dataModRAS.h"

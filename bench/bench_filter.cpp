@@ -5,7 +5,7 @@
 // against one after the other. The header stage on a header of 250,000 lines that each carry
 // an ISO encoded word, against 250,000 plain lines of the same length: the work is linear
 // when the two take about the same time. The ratios are printed after the runs.
-#include "filter/FakeDnsServer.h"  // header-only loopback DNS server
+#include "support/fakes/FakeDnsServer.h"  // header-only loopback DNS server
 #include "platform/Dialer.h"
 #include "core/UiHost.h"
 #include "core/dataConfig.h"

@@ -9,9 +9,9 @@
 // Usage: bench_hostile [case ...] (all four by default). Peak memory is the process's, with
 // what it held before the run for comparison.
 #include "check/FakePop3Server.h"
-#include "integration/EndlessHttpServer.h"
-#include "support/FakeNotifier.h"
-#include "support/TempDir.h"
+#include "support/fakes/EndlessHttpServer.h"
+#include "support/fakes/FakeNotifier.h"
+#include "support/fixtures/TempDir.h"
 #include "BenchSupport.h"
 #include "check/dataModPOP3.h"
 #include "check/dataModRAS.h"

@@ -25,12 +25,12 @@
 #include "ui/main/MainCheckView.h"
 #include "ui/main/ProgramWindows.h"
 #include "ui/main/TrayIcon.h"
-#include "ui/main/formMain.h"
+#include "ui/main/frmMain.h"
 #include "ui/main/frmAboutMmt.h"
 #include "ui/main/frmMailWaiting.h"
 #include "ui/main/frmSummary.h"
-#include "ui/update/TfrmUpdProxy.h"
-#include "ui/update/formFilterUpdate.h"
+#include "ui/update/frmUpdProxy.h"
+#include "ui/update/frmFilterUpdate.h"
 
 #include "ScreenshotSupport.h"
 

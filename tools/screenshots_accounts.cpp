@@ -4,9 +4,9 @@
 
 #include "core/Records.h"
 #include "core/dataConfig.h"
-#include "ui/config/dlgClientSettings.h"
-#include "ui/config/dlgProfileWizard.h"
-#include "ui/config/frmProfileEditor.h"
+#include "ui/setup/dlgClientSettings.h"
+#include "ui/setup/dlgProfileWizard.h"
+#include "ui/setup/frmProfileEditor.h"
 
 #include "ScreenshotSupport.h"
 

@@ -4,8 +4,8 @@
 
 #include "core/Records.h"
 #include "core/dataConfig.h"
-#include "ui/archive/formMessageArchive.h"
-#include "ui/archive/formMsgReply.h"
+#include "ui/archive/frmMsgArchive.h"
+#include "ui/archive/frmMsgReply.h"
 
 #include "ScreenshotSupport.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/dataConfig.h"
 #include "platform/FileSystem.h"
-#include "ui/archive/formMsg.h"
+#include "ui/archive/frmMsg.h"
 
 #include "ScreenshotSupport.h"
 

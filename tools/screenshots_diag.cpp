@@ -2,8 +2,8 @@
 // (log-options.png) and the configuration dump after a dump was made (cfg-dump.png).
 
 #include "core/dataConfig.h"
-#include "ui/config/dlgLogOptions.h"
-#include "ui/diag/formCfgDump.h"
+#include "ui/preferences/dlgLogOptions.h"
+#include "ui/diag/frmCfgDump.h"
 
 #include "ScreenshotSupport.h"
 

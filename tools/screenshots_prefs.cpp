@@ -8,11 +8,11 @@
 #include "core/Blacklists.h"
 #include "core/Records.h"
 #include "core/dataConfig.h"
-#include "ui/config/dlgBlacklist.h"
-#include "ui/config/dlgSelectImport.h"
-#include "ui/config/formAddrImport.h"
-#include "ui/config/formWizard.h"
-#include "ui/config/frmSenderEdit.h"
+#include "ui/preferences/dlgBlacklist.h"
+#include "ui/preferences/dlgSelectImport.h"
+#include "ui/preferences/dlgAddrImport.h"
+#include "ui/preferences/frmWizard.h"
+#include "ui/preferences/frmSenderEdit.h"
 
 #include "ScreenshotSupport.h"
 

@@ -9,8 +9,8 @@
 #include "core/Records.h"
 #include "core/dataConfig.h"
 #include "ui/common/QtText.h"
-#include "ui/review/formHeaderListing.h"
-#include "ui/review/formHeaders.h"
+#include "ui/review/frmHdrListing.h"
+#include "ui/review/frmHeaders.h"
 
 #include "ScreenshotSupport.h"
 

@@ -3,9 +3,9 @@
 // (user-rules.png) and the rules report dialog (rules-report.png).
 
 #include "core/dataConfig.h"
-#include "ui/review/dlgRulesReport.h"
-#include "ui/review/formRuleBuilder.h"
-#include "ui/review/formUserRules.h"
+#include "ui/rules/dlgRulesReport.h"
+#include "ui/rules/dlgBuildRule.h"
+#include "ui/rules/frmUserRules.h"
 
 #include "ScreenshotSupport.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/dataConfig.h"
 #include "ui/common/QtText.h"
-#include "ui/config/dialogSetupWizard.h"
+#include "ui/setup/dlgSetupWizard.h"
 
 #include "ScreenshotSupport.h"
 

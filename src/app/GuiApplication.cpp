@@ -19,7 +19,7 @@
 #include "ui/main/MainCheckView.h"
 #include "ui/main/ProgramWindows.h"
 #include "ui/main/TrayIcon.h"
-#include "ui/main/formMain.h"
+#include "ui/main/frmMain.h"
 
 #include <QApplication>
 #include <QTimer>

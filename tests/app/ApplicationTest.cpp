@@ -1,8 +1,8 @@
 #include "app/Application.h"
 
 #include "check/FakePop3Server.h"
-#include "filter/FilterTestSupport.h"
-#include "support/FakePlatform.h"
+#include "support/fixtures/FilterTestSupport.h"
+#include "support/fakes/FakePlatform.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "archive/ArchiveListing.h"
 #include "platform/Errors.h"
-#include "support/TempDir.h"
+#include "support/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
 

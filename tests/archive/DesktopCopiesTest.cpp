@@ -3,7 +3,7 @@
 #include "mail/TmsMessage.h"
 #include "platform/FileSystem.h"
 #include "platform/TempFiles.h"
-#include "support/TempDir.h"
+#include "support/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "core/Records.h"
 #include "mail/TmsMessage.h"
 #include "platform/Errors.h"
-#include "support/TempDir.h"
+#include "support/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The archive file itself: its name, its reason line, where it goes, and that a message is
 // only ever reported archivable when a complete file exists.
 #include "check/ArchiveWriter.h"
-#include "filter/FilterTestSupport.h"
+#include "support/fixtures/FilterTestSupport.h"
 #include "mail/TmsMessage.h"
 #include "mail/TmsPOPClient.h"
-#include "support/FileSizeLimit.h"
+#include "support/fixtures/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include "core/Notification.h"
 #include "filter/DnsResolver.h"
 #include "platform/AsciiText.h"
-#include "filter/FilterTestSupport.h"
-#include "support/FakeDialer.h"
-#include "support/FakeNotifier.h"
-#include "support/RecordingCheckView.h"
+#include "support/fixtures/FilterTestSupport.h"
+#include "support/fakes/FakeDialer.h"
+#include "support/fakes/FakeNotifier.h"
+#include "support/fakes/RecordingCheckView.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

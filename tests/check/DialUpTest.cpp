@@ -6,10 +6,10 @@
 #include "core/BlockCipher.h"
 #include "core/DialSettings.h"
 #include "core/Notification.h"
-#include "core/StoreTestSupport.h"
-#include "support/FakeNotifier.h"
-#include "support/FakeDialer.h"
-#include "support/RecordingCheckView.h"
+#include "support/fixtures/StoreTestSupport.h"
+#include "support/fakes/FakeNotifier.h"
+#include "support/fakes/FakeDialer.h"
+#include "support/fakes/RecordingCheckView.h"
 
 #include <gmock/gmock.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/SendAll.h"
+#include "support/fakes/SendAll.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

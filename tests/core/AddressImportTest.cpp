@@ -1,7 +1,7 @@
 #include "core/AddressImport.h"
-#include "support/ThunderbirdBook.h"
+#include "support/fixtures/ThunderbirdBook.h"
 #include "platform/Errors.h"
-#include "support/TempDir.h"
+#include "support/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/AutoCheckScheduler.h"
 
-#include "support/ConfigFixture.h"
+#include "support/fixtures/ConfigFixture.h"
 
 #include <gtest/gtest.h>
 

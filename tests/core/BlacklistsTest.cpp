@@ -1,5 +1,5 @@
 #include "core/Blacklists.h"
-#include "core/StoreTestSupport.h"
+#include "support/fixtures/StoreTestSupport.h"
 
 namespace mailmoat {
 namespace {

@@ -1,7 +1,7 @@
 #include "core/BlockCipher.h"
 #include "core/Blowfish.h"
 #include "platform/Errors.h"
-#include "support/TempDir.h"
+#include "support/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "core/IniFile.h"
 #include "core/dataConfig.h"
 #include "platform/Errors.h"
-#include "support/ConfigFixture.h"
+#include "support/fixtures/ConfigFixture.h"
 
 #include <gtest/gtest.h>
 #include <set>

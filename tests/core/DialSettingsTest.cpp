@@ -1,6 +1,6 @@
 #include "core/BlockCipher.h"
 #include "core/DialSettings.h"
-#include "core/StoreTestSupport.h"
+#include "support/fixtures/StoreTestSupport.h"
 
 namespace mailmoat {
 namespace {

@@ -1,10 +1,10 @@
 #include "core/FileCompress.h"
 
 #include "core/Lh5.h"
-#include "core/Lh5TestData.h"
-#include "support/FileSizeLimit.h"
-#include "support/RecordingUiHost.h"
-#include "support/TempDir.h"
+#include "support/fixtures/Lh5TestData.h"
+#include "support/fixtures/FileSizeLimit.h"
+#include "support/fakes/RecordingUiHost.h"
+#include "support/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
 

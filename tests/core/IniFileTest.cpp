@@ -1,6 +1,6 @@
 #include "core/IniFile.h"
 #include "platform/Errors.h"
-#include "support/TempDir.h"
+#include "support/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
 

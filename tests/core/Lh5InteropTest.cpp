@@ -4,8 +4,8 @@
 // it by alternatives), so the programs are called by their own names.
 #include "core/Lh5.h"
 
-#include "core/Lh5TestData.h"
-#include "support/TempDir.h"
+#include "support/fixtures/Lh5TestData.h"
+#include "support/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "core/Lh5.h"
 
 #include "core/FileCompress.h"
-#include "core/Lh5TestData.h"
+#include "support/fixtures/Lh5TestData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The new-mail notification and the processing summary: when each of the three ways acts,
 // finding the e-mail program's window, and starting the program.
 #include "core/NewMailNotifier.h"
-#include "core/StoreTestSupport.h"
-#include "support/RecordingCheckView.h"
+#include "support/fixtures/StoreTestSupport.h"
+#include "support/fakes/RecordingCheckView.h"
 
 #include <gmock/gmock.h>
 

@@ -1,8 +1,8 @@
 #include "core/PreferencesModel.h"
 
 #include "core/dataConfig.h"
-#include "support/ConfigFixture.h"
-#include "support/HomeSnapshot.h"
+#include "support/fixtures/ConfigFixture.h"
+#include "support/fixtures/HomeSnapshot.h"
 
 namespace mailmoat {
 namespace {

@@ -1,7 +1,7 @@
 #include "core/BlockCipher.h"
 #include "core/Profiles.h"
-#include "core/StoreTestSupport.h"
-#include "support/FileSizeLimit.h"
+#include "support/fixtures/StoreTestSupport.h"
+#include "support/fixtures/FileSizeLimit.h"
 
 namespace mailmoat {
 namespace {

@@ -1,7 +1,7 @@
 #include "core/FileCompress.h"
 #include "core/RuleFiles.h"
-#include "core/StoreTestSupport.h"
-#include "support/FileSizeLimit.h"
+#include "support/fixtures/StoreTestSupport.h"
+#include "support/fixtures/FileSizeLimit.h"
 
 namespace mailmoat {
 namespace {

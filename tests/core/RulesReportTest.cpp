@@ -1,5 +1,5 @@
 #include "core/RulesReport.h"
-#include "core/StoreTestSupport.h"
+#include "support/fixtures/StoreTestSupport.h"
 
 namespace mailmoat {
 namespace {

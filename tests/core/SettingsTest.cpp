@@ -1,9 +1,9 @@
 #include "core/IniFile.h"
 #include "core/dataConfig.h"
-#include "support/FileSizeLimit.h"
-#include "support/FakeDialer.h"
-#include "support/RecordingUiHost.h"
-#include "support/TempDir.h"
+#include "support/fixtures/FileSizeLimit.h"
+#include "support/fakes/FakeDialer.h"
+#include "support/fakes/RecordingUiHost.h"
+#include "support/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
 

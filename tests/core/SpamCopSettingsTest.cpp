@@ -1,6 +1,6 @@
 #include "core/FileCompress.h"
 #include "core/SpamCopSettings.h"
-#include "core/StoreTestSupport.h"
+#include "support/fixtures/StoreTestSupport.h"
 
 namespace mailmoat {
 namespace {

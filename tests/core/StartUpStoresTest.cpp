@@ -6,8 +6,8 @@
 #include "core/Profiles.h"
 #include "core/RuleFiles.h"
 #include "core/SpamCopSettings.h"
-#include "core/StoreTestSupport.h"
-#include "support/FileSizeLimit.h"
+#include "support/fixtures/StoreTestSupport.h"
+#include "support/fixtures/FileSizeLimit.h"
 
 namespace mailmoat {
 namespace {

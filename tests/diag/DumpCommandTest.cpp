@@ -2,10 +2,10 @@
 // read back by a fresh start through `mailmoat --home DIR dump FILE none`.
 #include "app/Application.h"
 #include "core/dataConfig.h"
-#include "support/FakeDialer.h"
-#include "support/FakePlatform.h"
-#include "support/RecordingUiHost.h"
-#include "support/TempDir.h"
+#include "support/fakes/FakeDialer.h"
+#include "support/fakes/FakePlatform.h"
+#include "support/fakes/RecordingUiHost.h"
+#include "support/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 #include "filter/AddressCheck.h"
-#include "filter/FilterTestSupport.h"
+#include "support/fixtures/FilterTestSupport.h"
 #include "filter/uRulesProcessing.h"
 
 namespace mailmoat {

@@ -1,7 +1,7 @@
 #include "filter/BlacklistLookup.h"
 #include "filter/CaresResolver.h"
-#include "filter/FakeDnsServer.h"
-#include "filter/FilterTestSupport.h"
+#include "support/fakes/FakeDnsServer.h"
+#include "support/fixtures/FilterTestSupport.h"
 
 #include <chrono>
 

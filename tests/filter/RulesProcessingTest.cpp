@@ -1,4 +1,4 @@
-#include "filter/FilterTestSupport.h"
+#include "support/fixtures/FilterTestSupport.h"
 #include "filter/uRulesProcessing.h"
 #include "platform/AsciiText.h"
 

@@ -1,4 +1,4 @@
-#include "filter/FilterTestSupport.h"
+#include "support/fixtures/FilterTestSupport.h"
 #include "filter/TextToExpression.h"
 #include "filter/uRulesProcessing.h"
 

@@ -8,7 +8,7 @@
 #include "filter/uRulesProcessing.h"
 #include "platform/AsciiText.h"
 #include "mail/TmsMessage.h"
-#include "support/FakeDialer.h"
+#include "support/fakes/FakeDialer.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
-#include "support/RecordingUiHost.h"
-#include "support/WebAddresses.h"
+#include "support/fakes/RecordingUiHost.h"
+#include "support/fixtures/WebAddresses.h"
 #include "ui/main/frmAboutMmt.h"
 
 #include <QLabel>

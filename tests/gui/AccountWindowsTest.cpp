@@ -1,11 +1,11 @@
 #include "gui/RuleTestSupport.h"
-#include "gui/support/MainWindowFixture.h"
-#include "integration/DovecotServer.h"
-#include "integration/TcpRelay.h"
+#include "support/gui/MainWindowFixture.h"
+#include "support/servers/DovecotServer.h"
+#include "support/servers/TcpRelay.h"
 #include "mail/TestCertificates.h"
-#include "ui/config/dlgClientSettings.h"
-#include "ui/config/dlgProfileWizard.h"
-#include "ui/config/frmProfileEditor.h"
+#include "ui/setup/dlgClientSettings.h"
+#include "ui/setup/dlgProfileWizard.h"
+#include "ui/setup/frmProfileEditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>

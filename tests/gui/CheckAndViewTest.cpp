@@ -1,8 +1,8 @@
 // Check-and-view runs against Dovecot, driven from the message list as a user would: rows
 // ticked with the space bar, the list closed, the deletion confirmed.
-#include "integration/TcpRelay.h"
-#include "support/MainWindowFixture.h"
-#include "support/ModalDriver.h"
+#include "support/servers/TcpRelay.h"
+#include "support/gui/MainWindowFixture.h"
+#include "support/gui/ModalDriver.h"
 #include "ui/review/HdrListModel.h"
 
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 // and how it follows the count.
 #include "core/NewMailNotifier.h"
 #include "platform/WindowList.h"
-#include "support/MainWindowFixture.h"
-#include "support/SessionBus.h"
+#include "support/gui/MainWindowFixture.h"
+#include "support/servers/SessionBus.h"
 
 #include <sys/stat.h>
 
@@ -109,7 +109,7 @@ protected:
   // A check of a mailbox with good mail waiting, telling of it through the real notifier.
   void CheckWithGoodMail(const std::string& ini, int messages) {
     RunNotifier = &Late;
-    Start(ini, true, false);
+    Start(ini, false);
     Late.Real = std::make_unique<TNewMailNotifier>(*Config, View, *NoWindows);
     AddMailbox(0);
     for (int i = 1; i <= messages; ++i)
@@ -193,7 +193,7 @@ TEST_F(DesktopNotificationsTest, TheNoticeNamesTheMailOpensTheMailProgramAndFoll
   ASSERT_EQ(::chmod(client.c_str(), 0755), 0);
 
   RunNotifier = &Late;
-  Start("[Config]\nUseRas=0\nPopup=1\nDesktopNotify=1\nClientFile=" + client + "\n", true, false);
+  Start("[Config]\nUseRas=0\nPopup=1\nDesktopNotify=1\nClientFile=" + client + "\n", false);
   Late.Real = std::make_unique<TNewMailNotifier>(*Config, View, *NoWindows);
   AddMailbox(0);
   const auto add = [this](int n, const std::string& from, const std::string& subject) {

@@ -1,12 +1,12 @@
 #include "core/FileCompress.h"
 #include "core/RuleFiles.h"
 #include "core/dataConfig.h"
-#include "gui/support/FindChild.h"
-#include "gui/support/GuiTestHost.h"
-#include "gui/support/ModalDriver.h"
-#include "integration/UpdateServer.h"
-#include "support/FakeDialer.h"
-#include "ui/update/formFilterUpdate.h"
+#include "support/gui/FindChild.h"
+#include "support/gui/GuiTestHost.h"
+#include "support/gui/ModalDriver.h"
+#include "support/servers/UpdateServer.h"
+#include "support/fakes/FakeDialer.h"
+#include "ui/update/frmFilterUpdate.h"
 
 #include <QLabel>
 #include <QLineEdit>

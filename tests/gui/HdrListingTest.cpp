@@ -1,12 +1,12 @@
 #include "core/dataConfig.h"
 #include "mail/TmsMessage.h"
-#include "gui/support/GuiTestHost.h"
-#include "gui/support/ModalDriver.h"
-#include "support/FakeDialer.h"
-#include "support/TempDir.h"
+#include "support/gui/GuiTestHost.h"
+#include "support/gui/ModalDriver.h"
+#include "support/fakes/FakeDialer.h"
+#include "support/fixtures/TempDir.h"
 #include "ui/review/HdrListModel.h"
-#include "ui/review/formHeaderListing.h"
-#include "ui/review/formHeaders.h"
+#include "ui/review/frmHdrListing.h"
+#include "ui/review/frmHeaders.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>

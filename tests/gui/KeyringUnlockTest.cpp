@@ -4,7 +4,7 @@
 // which mailboxes stay skipped. Run again with QT_NO_GLIB=1 for an event loop that is not GLib's.
 #include "core/BlockCipher.h"
 #include "core/Profiles.h"
-#include "support/ConfigFixture.h"
+#include "support/fixtures/ConfigFixture.h"
 #include "ui/common/KeyringUnlock.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "gui/RuleTestSupport.h"
-#include "ui/config/dlgLogOptions.h"
-#include "ui/diag/formCfgDump.h"
+#include "ui/preferences/dlgLogOptions.h"
+#include "ui/diag/frmCfgDump.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,9 +1,9 @@
 // The main window over the real core: the check commands against a real Dovecot, Abort in the
 // middle of a run and of a dial, Exit during a run, and the window's controls and texts.
-#include "integration/TcpRelay.h"
-#include "support/MainWindowFixture.h"
-#include "support/ModalDriver.h"
-#include "support/WebAddresses.h"
+#include "support/servers/TcpRelay.h"
+#include "support/gui/MainWindowFixture.h"
+#include "support/gui/ModalDriver.h"
+#include "support/fixtures/WebAddresses.h"
 #include "ui/common/ThemeColours.h"
 
 #include <QAction>
@@ -37,7 +37,7 @@ class MainWindowTest : public test::TMainWindowFixture {};
 TEST_F(MainWindowTest, EveryControlHasItsNameAndText) {
   // A build with a site of its own: every link is there.
   const test::TBuiltWebAddresses site(test::SiteAddresses());
-  Start("[Config]\nUseRas=0\n", false);
+  Start("[Config]\nUseRas=0\n");
   EXPECT_EQ(Main->windowTitle(), "Mailmoat Pro v1.0");
   EXPECT_GE(Main->minimumWidth(), 414);
   EXPECT_GE(Main->minimumHeight(), 247);
@@ -85,12 +85,6 @@ TEST_F(MainWindowTest, EveryControlHasItsNameAndText) {
             "&Show Mailmoat|&Preferences|&Filter Update|-|&Check for Spam|Check and &Eat Spam|Check and Vie&w Headers|"
             "A&bort Spam Check|-|Archived Messages|Display &Log File|Clea&r Log File|Clear &Old Log Entries|-|"
             "&About Mailmoat|-|E&xit Mailmoat");
-  // Windows this bare opener does not have: disabled, with the reason.
-  for (const char* name : {"mnuPreferences", "mnuSetupWizard", "mnuRulesReport", "mnuArchive", "mnuVersionCheck",
-                           "tmPreferences", "tmArchive"}) {
-    EXPECT_FALSE(Find<QAction>(name)->isEnabled()) << name;
-    EXPECT_EQ(Find<QAction>(name)->toolTip(), "Not available here") << name;
-  }
 
   EXPECT_EQ(Main->PanelText(TStatusPanel::Results), "Last Results - [none]");
   EXPECT_EQ(Main->PanelText(TStatusPanel::NextCheck), "Manual checks");
@@ -132,7 +126,7 @@ struct TThemeGuard {
 TEST_F(MainWindowTest, TheColouredLabelsStayReadableOnADarkThemeAndMaroonAndBlueOnALightOne) {
   TThemeGuard theme;
   QApplication::setPalette(DarkPalette());
-  Start("[Config]\nUseRas=0\n", false);
+  Start("[Config]\nUseRas=0\n");
   const auto colours = [this] {
     std::vector<std::pair<QString, QColor>> found;
     for (QLabel* label : Main->centralWidget()->findChildren<QLabel*>())
@@ -158,7 +152,7 @@ TEST_F(MainWindowTest, TheColouredLabelsStayReadableOnADarkThemeAndMaroonAndBlue
 
 TEST_F(MainWindowTest, ButtonsCaptionsAndStatusPanelsShowWholeAtTheDefaultAndALargeFont) {
   TThemeGuard theme;
-  Start("[Config]\nUseRas=0\n", false);
+  Start("[Config]\nUseRas=0\n");
   const QString results = "Last Results: 123 checked; 45 eaten; 78 cleared";
   Main->SetPanelText(TStatusPanel::Results, results);
   Main->SetPanelText(TStatusPanel::NextCheck, "Check in 999 mins");
@@ -194,7 +188,7 @@ TEST_F(MainWindowTest, ButtonsCaptionsAndStatusPanelsShowWholeAtTheDefaultAndALa
 }
 
 TEST_F(MainWindowTest, CtrlQExitsAsCtrlXDoes) {
-  Start("[Config]\nUseRas=0\n", false);
+  Start("[Config]\nUseRas=0\n");
   EXPECT_EQ(Find<QAction>("mnuExit")->shortcuts(),
             (QList<QKeySequence>{QKeySequence("Ctrl+X"), QKeySequence("Ctrl+Q")}));
   QTest::keyClick(Main.get(), Qt::Key_Q, Qt::ControlModifier);
@@ -203,7 +197,7 @@ TEST_F(MainWindowTest, CtrlQExitsAsCtrlXDoes) {
 
 TEST_F(MainWindowTest, WebLinksOpenTheBuildsPagesAndOnlyThose) {
   const test::TBuiltWebAddresses site({"https://mailmoat.test/", "", "https://mailmoat.test/forum/", "", ""});
-  Start("[Config]\nUseRas=0\n", false);
+  Start("[Config]\nUseRas=0\n");
   EXPECT_TRUE(Find<QMenu>("mnuOnline")->menuAction()->isVisible());
   EXPECT_EQ(Main->findChild<QAction*>("mnuOnlineFAQ"), nullptr);
   Find<QAction>("mnuForums")->trigger();
@@ -212,7 +206,7 @@ TEST_F(MainWindowTest, WebLinksOpenTheBuildsPagesAndOnlyThose) {
 
 TEST_F(MainWindowTest, WithoutAddressesTheWebLinksAreHidden) {
   // The build's default: no site, so no links; the help pages stay.
-  Start("[Config]\nUseRas=0\n", false);
+  Start("[Config]\nUseRas=0\n");
   EXPECT_FALSE(Find<QMenu>("mnuOnline")->menuAction()->isVisible());
   EXPECT_TRUE(Find<QMenu>("mnuOnline")->isEmpty());
   EXPECT_TRUE(Find<QAction>("mnuFAQ")->isVisible());

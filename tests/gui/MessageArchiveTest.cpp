@@ -1,11 +1,11 @@
 #include "core/dataConfig.h"
-#include "gui/support/FindChild.h"
-#include "gui/support/GuiTestHost.h"
-#include "gui/support/ModalDriver.h"
-#include "integration/SmtpServer.h"
-#include "support/FakeDialer.h"
-#include "ui/archive/formMessageArchive.h"
-#include "ui/archive/formMsgReply.h"
+#include "support/gui/FindChild.h"
+#include "support/gui/GuiTestHost.h"
+#include "support/gui/ModalDriver.h"
+#include "support/servers/SmtpServer.h"
+#include "support/fakes/FakeDialer.h"
+#include "ui/archive/frmMsgArchive.h"
+#include "ui/archive/frmMsgReply.h"
 
 #include <QAction>
 #include <QComboBox>

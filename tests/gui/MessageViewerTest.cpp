@@ -1,11 +1,11 @@
 #include "core/dataConfig.h"
-#include "gui/support/FindChild.h"
-#include "gui/support/GuiTestHost.h"
-#include "gui/support/ModalDriver.h"
+#include "support/gui/FindChild.h"
+#include "support/gui/GuiTestHost.h"
+#include "support/gui/ModalDriver.h"
 #include "platform/TempFiles.h"
-#include "support/FakeDialer.h"
-#include "support/TempDir.h"
-#include "ui/archive/formMsg.h"
+#include "support/fakes/FakeDialer.h"
+#include "support/fixtures/TempDir.h"
+#include "ui/archive/frmMsg.h"
 #include "ui/common/InertHtmlView.h"
 
 #include <QAction>

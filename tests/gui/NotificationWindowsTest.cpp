@@ -1,8 +1,8 @@
 // The windows at the end of a run: the processing summary's texts and numbers, "Mail
 // Waiting!" above the others, and the sound that never stops a notification.
-#include "gui/support/GuiTestHost.h"
-#include "gui/support/ModalDriver.h"
-#include "support/TempDir.h"
+#include "support/gui/GuiTestHost.h"
+#include "support/gui/ModalDriver.h"
+#include "support/fixtures/TempDir.h"
 #include "ui/common/QtSound.h"
 #include "ui/main/frmMailWaiting.h"
 #include "ui/main/frmSummary.h"

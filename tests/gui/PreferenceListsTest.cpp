@@ -1,11 +1,11 @@
 #include "core/Blacklists.h"
-#include "gui/support/FindChild.h"
-#include "gui/support/MainWindowFixture.h"
-#include "gui/support/ModalDriver.h"
-#include "integration/RbldnsdServer.h"
-#include "support/HomeSnapshot.h"
-#include "support/ThunderbirdBook.h"
-#include "ui/config/formWizard.h"
+#include "support/gui/FindChild.h"
+#include "support/gui/MainWindowFixture.h"
+#include "support/gui/ModalDriver.h"
+#include "support/servers/RbldnsdServer.h"
+#include "support/fixtures/HomeSnapshot.h"
+#include "support/fixtures/ThunderbirdBook.h"
+#include "ui/preferences/frmWizard.h"
 
 #include <QCheckBox>
 #include <QComboBox>

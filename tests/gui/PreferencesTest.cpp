@@ -1,8 +1,8 @@
-#include "gui/support/FindChild.h"
-#include "gui/support/MainWindowFixture.h"
-#include "gui/support/ModalDriver.h"
-#include "support/HomeSnapshot.h"
-#include "ui/config/formWizard.h"
+#include "support/gui/FindChild.h"
+#include "support/gui/MainWindowFixture.h"
+#include "support/gui/ModalDriver.h"
+#include "support/fixtures/HomeSnapshot.h"
+#include "ui/preferences/frmWizard.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

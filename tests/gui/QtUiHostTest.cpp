@@ -1,10 +1,10 @@
 // The Qt host drives real boxes: its Help loop, the delayed busy dialog and guarded timers.
-#include "support/ModalDriver.h"
+#include "support/gui/ModalDriver.h"
 #include "ui/common/A11yIds.h"
 #include "ui/common/HelpWindow.h"
 #include "ui/common/QtUiHost.h"
 
-#include "support/RecordingUiHost.h"
+#include "support/fakes/RecordingUiHost.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

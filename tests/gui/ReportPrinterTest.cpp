@@ -1,4 +1,4 @@
-#include "support/TempDir.h"
+#include "support/fixtures/TempDir.h"
 #include "ui/common/ReportPrinter.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "core/FileCompress.h"
 #include "core/RuleFiles.h"
 #include "gui/RuleTestSupport.h"
-#include "ui/review/formRuleBuilder.h"
+#include "ui/rules/dlgBuildRule.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,5 +1,5 @@
 #include "gui/RuleTestSupport.h"
-#include "ui/review/dlgRulesReport.h"
+#include "ui/rules/dlgRulesReport.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

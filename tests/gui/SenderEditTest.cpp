@@ -1,6 +1,6 @@
-#include "gui/support/FindChild.h"
-#include "support/RecordingUiHost.h"
-#include "ui/config/frmSenderEdit.h"
+#include "support/gui/FindChild.h"
+#include "support/fakes/RecordingUiHost.h"
+#include "ui/preferences/frmSenderEdit.h"
 
 #include <QLineEdit>
 #include <QPushButton>

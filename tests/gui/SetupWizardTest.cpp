@@ -1,10 +1,10 @@
 #include "core/SetupWizardModel.h"
-#include "gui/support/FindChild.h"
-#include "gui/support/MainWindowFixture.h"
-#include "gui/support/ModalDriver.h"
-#include "support/HomeSnapshot.h"
-#include "ui/config/dialogSetupWizard.h"
-#include "ui/config/frmProfileEditor.h"
+#include "support/gui/FindChild.h"
+#include "support/gui/MainWindowFixture.h"
+#include "support/gui/ModalDriver.h"
+#include "support/fixtures/HomeSnapshot.h"
+#include "ui/setup/dlgSetupWizard.h"
+#include "ui/setup/frmProfileEditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>

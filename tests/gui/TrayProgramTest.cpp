@@ -5,8 +5,8 @@
 #include "core/IniFile.h"
 #include "core/NewMailNotifier.h"
 #include "platform/WindowList.h"
-#include "support/MainWindowFixture.h"
-#include "support/ModalDriver.h"
+#include "support/gui/MainWindowFixture.h"
+#include "support/gui/ModalDriver.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -58,7 +58,7 @@ protected:
 
 TEST_F(TrayProgramTest, TheTrayHidesAndRestoresTheWindowAtItsStoredPlace) {
   // Stored far off every screen: the window comes back onto one.
-  Start("[Config]\nUseRas=0\nToolTray=1\nLeft=-3000\nTop=40\nWidth=700\nHeight=300\n", true, false);
+  Start("[Config]\nUseRas=0\nToolTray=1\nLeft=-3000\nTop=40\nWidth=700\nHeight=300\n", false);
   EXPECT_EQ(Tray.Menu, Main->TrayMenu());
   EXPECT_EQ(Tray.ToolTip, "Mailmoat Pro v1.0");
   // ToolTray: shown once, then into the tray.
@@ -102,7 +102,7 @@ TEST_F(TrayProgramTest, TheTrayHidesAndRestoresTheWindowAtItsStoredPlace) {
 
 TEST_F(TrayProgramTest, WithoutATrayHidingMinimisesSoTheWindowStaysReachable) {
   Tray.Present = false;
-  Start("[Config]\nUseRas=0\nToolTray=1\n", true, false);
+  Start("[Config]\nUseRas=0\nToolTray=1\n", false);
   QTRY_VERIFY(Main->isMinimized());
   EXPECT_TRUE(Main->isVisible());
   EXPECT_TRUE(Main->HiddenInTray());
@@ -183,7 +183,7 @@ TEST_F(TrayProgramTest, TimedEatsRemoveTheSpamAndTellOfTheSameGoodMailOnce) {
   REQUIRE_DOVECOT();
   setenv("MAILMOAT_TIMER_MINUTE_MS", "100", 1);
   RunNotifier = &Late;
-  Start("[Config]\nLoggingLevel=Normal\nUseRas=0\nAutoMins=2\nAutoType=1\nPopup=1\nSummarizeStats=1\n", true, false);
+  Start("[Config]\nLoggingLevel=Normal\nUseRas=0\nAutoMins=2\nAutoType=1\nPopup=1\nSummarizeStats=1\n", false);
   Late.Real = std::make_unique<TNewMailNotifier>(*Config, View, *NoWindows);
   AddMailbox(3);
   for (int i = 1; i <= 2; ++i)
@@ -204,7 +204,7 @@ TEST_F(TrayProgramTest, TimedEatsRemoveTheSpamAndTellOfTheSameGoodMailOnce) {
 TEST_F(TrayProgramTest, ClosingTheSummaryWhileHiddenInTheTrayKeepsTheProgramRunning) {
   QApplication::setQuitOnLastWindowClosed(true);
   SetUpApplication();
-  Start("[Config]\nUseRas=0\n", true, false);
+  Start("[Config]\nUseRas=0\n", false);
   Main->HideToTray();
   ASSERT_FALSE(Main->isVisible());
   QTimer::singleShot(0, Main.get(), [this] {

@@ -1,6 +1,6 @@
 #include "gui/RuleTestSupport.h"
-#include "ui/review/formRuleBuilder.h"
-#include "ui/review/formUserRules.h"
+#include "ui/rules/dlgBuildRule.h"
+#include "ui/rules/frmUserRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>

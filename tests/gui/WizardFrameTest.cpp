@@ -1,4 +1,4 @@
-#include "support/ModalDriver.h"
+#include "support/gui/ModalDriver.h"
 #include "ui/common/WizardFrame.h"
 
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "archive/Outbound.h"
 #include "archive/OutboundCommands.h"
 #include "core/dataConfig.h"
-#include "integration/SmtpServer.h"
+#include "support/servers/SmtpServer.h"
 #include "mail/TestCertificates.h"
-#include "support/FakeDialer.h"
-#include "support/RecordingUiHost.h"
+#include "support/fakes/FakeDialer.h"
+#include "support/fakes/RecordingUiHost.h"
 
 namespace mailmoat {
 namespace {

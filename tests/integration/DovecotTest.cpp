@@ -1,13 +1,13 @@
 #include "check/ConnectionTest.h"
 #include "core/dataConfig.h"
-#include "integration/DovecotServer.h"
+#include "support/servers/DovecotServer.h"
 #include "mail/SocketErrors.h"
 #include "mail/TestCertificates.h"
 #include "mail/TmsMessage.h"
 #include "mail/TmsPOPClient.h"
-#include "support/FakeDialer.h"
-#include "support/RecordingUiHost.h"
-#include "support/TempDir.h"
+#include "support/fakes/FakeDialer.h"
+#include "support/fakes/RecordingUiHost.h"
+#include "support/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
 

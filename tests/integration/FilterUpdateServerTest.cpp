@@ -1,8 +1,8 @@
 #include "core/FileCompress.h"
 #include "core/RuleFiles.h"
-#include "core/StoreTestSupport.h"
-#include "integration/EndlessHttpServer.h"
-#include "integration/UpdateServer.h"
+#include "support/fixtures/StoreTestSupport.h"
+#include "support/fakes/EndlessHttpServer.h"
+#include "support/servers/UpdateServer.h"
 #include "mail/TestCertificates.h"
 #include "update/FilterUpdate.h"
 

@@ -1,8 +1,8 @@
 // The download the filter update and the version check use, against real web servers:
 // redirects, a secure download that must stay secure, proxies with and without credentials,
 // chunked answers, the limits and deadlines.
-#include "integration/EndlessHttpServer.h"
-#include "integration/UpdateServer.h"
+#include "support/fakes/EndlessHttpServer.h"
+#include "support/servers/UpdateServer.h"
 #include "mail/HttpDownload.h"
 #include "mail/SocketErrors.h"
 #include "mail/TestCertificates.h"

@@ -5,13 +5,13 @@
 #include "core/BlockCipher.h"
 #include "core/PreferencesModel.h"
 #include "core/Profiles.h"
-#include "integration/DovecotServer.h"
-#include "integration/KeyringSession.h"
-#include "support/ConfigFixture.h"
-#include "support/FakeDialer.h"
-#include "support/FakeNotifier.h"
-#include "support/RecordingCheckView.h"
-#include "support/Xvfb.h"
+#include "support/servers/DovecotServer.h"
+#include "support/servers/KeyringSession.h"
+#include "support/fixtures/ConfigFixture.h"
+#include "support/fakes/FakeDialer.h"
+#include "support/fakes/FakeNotifier.h"
+#include "support/fakes/RecordingCheckView.h"
+#include "support/servers/Xvfb.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // after it, this pop3d answers RETR of it with a cut-off message and a proper end line; the
 // check run must never delete what it has seen only part of.
 #include "check/dataModPOP3.h"
-#include "integration/CheckRunParts.h"
-#include "integration/MailutilsServer.h"
-#include "support/TempDir.h"
+#include "support/fixtures/CheckRunParts.h"
+#include "support/servers/MailutilsServer.h"
+#include "support/fixtures/TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

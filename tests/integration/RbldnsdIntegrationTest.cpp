@@ -2,8 +2,8 @@
 // serving zones from files in a temporary folder. Skipped when rbldnsd is not installed.
 #include "filter/BlacklistLookup.h"
 #include "filter/CaresResolver.h"
-#include "filter/FilterTestSupport.h"
-#include "integration/RbldnsdServer.h"
+#include "support/fixtures/FilterTestSupport.h"
+#include "support/servers/RbldnsdServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "integration/SmtpServer.h"
+#include "support/servers/SmtpServer.h"
 #include "mail/SendMail.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Help | New Version Check against a local web server: each answer the user can get, and
 // the version file's format.
-#include "integration/EndlessHttpServer.h"
-#include "integration/UpdateServer.h"
-#include "support/ConfigFixture.h"
-#include "support/WebAddresses.h"
+#include "support/fakes/EndlessHttpServer.h"
+#include "support/servers/UpdateServer.h"
+#include "support/fixtures/ConfigFixture.h"
+#include "support/fixtures/WebAddresses.h"
 #include "update/VersionCheck.h"
 
 #include <netinet/in.h>

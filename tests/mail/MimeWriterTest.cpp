@@ -1,5 +1,5 @@
 #include "mail/TmsMessage.h"
-#include "support/TempDir.h"
+#include "support/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
 

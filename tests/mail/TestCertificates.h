@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/TempDir.h"
+#include "support/fixtures/TempDir.h"
 
 #include <cstdlib>
 #include <filesystem>

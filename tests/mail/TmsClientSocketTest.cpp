@@ -1,7 +1,7 @@
 #include "mail/ScriptedServer.h"
 #include "mail/SocketErrors.h"
 #include "mail/TmsClientSocket.h"
-#include "support/RecordingUiHost.h"
+#include "support/fakes/RecordingUiHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "mail/MessageErrors.h"
 #include "mail/TmsMessage.h"
 #include "platform/Errors.h"
-#include "support/TempDir.h"
+#include "support/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "mail/TestCertificates.h"
 #include "mail/TmsMessage.h"
 #include "mail/TmsPOPClient.h"
-#include "support/RecordingUiHost.h"
-#include "support/TempDir.h"
+#include "support/fakes/RecordingUiHost.h"
+#include "support/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "platform/TempFiles.h"
-#include "support/TempDir.h"
+#include "support/fixtures/TempDir.h"
 
-#include "support/FileSizeLimit.h"
+#include "support/fixtures/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 

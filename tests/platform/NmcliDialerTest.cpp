@@ -2,7 +2,7 @@
 // answers from files beside it.
 #include "platform/Errors.h"
 #include "platform/NmcliDialer.h"
-#include "support/TempDir.h"
+#include "support/fixtures/TempDir.h"
 
 #include <gmock/gmock.h>
 

@@ -1,6 +1,6 @@
 #include "platform/Errors.h"
 #include "platform/ProcessList.h"
-#include "support/TempDir.h"
+#include "support/fixtures/TempDir.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "platform/Shell.h"
 #include "platform/Spawn.h"
-#include "support/TempDir.h"
+#include "support/fixtures/TempDir.h"
 
 #include <gmock/gmock.h>
 

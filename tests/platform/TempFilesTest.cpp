@@ -1,7 +1,7 @@
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "platform/TempFiles.h"
-#include "support/TempDir.h"
+#include "support/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // manager: it publishes the client list and honours activation requests, as a desktop's
 // window manager does.
 #include "platform/WindowList.h"
-#include "support/Xvfb.h"
+#include "support/servers/Xvfb.h"
 
 #include <gtest/gtest.h>
 

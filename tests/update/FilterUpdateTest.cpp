@@ -2,9 +2,9 @@
 
 #include "core/FileCompress.h"
 #include "core/RuleFiles.h"
-#include "core/StoreTestSupport.h"
+#include "support/fixtures/StoreTestSupport.h"
 #include "mail/HttpDownload.h"
-#include "support/WebAddresses.h"
+#include "support/fixtures/WebAddresses.h"
 
 #include <gtest/gtest.h>
 

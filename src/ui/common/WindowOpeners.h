@@ -14,18 +14,15 @@ enum class TWindowKind {
   VersionCheck,    // Help | New Version Check
 };
 
-// Opens the windows of other parts of the program. An opener that has no such window (the bare
-// opener a test gives the main window) reports it unavailable: its menu items are disabled
-// with the tooltip "Not available here".
+// Opens the windows of other parts of the program, so that the main window need not know how
+// each is built and a test can record what the main window asked for.
 class TWindowOpeners {
 public:
   virtual ~TWindowOpeners() = default;
 
-  virtual bool Available(TWindowKind kind) const;
   // Shows the window modally over `parent` and returns whether the user saved a change that
-  // the main window must take up (profiles, the check interval, dial-up). Does nothing and
-  // returns false for a window that is not available.
-  virtual bool Open(TWindowKind kind, QWidget* parent);
+  // the main window must take up (profiles, the check interval, dial-up).
+  virtual bool Open(TWindowKind kind, QWidget* parent) = 0;
 };
 
 }  // namespace mailmoat

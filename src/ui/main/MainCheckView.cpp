@@ -1,7 +1,7 @@
 #include "ui/main/MainCheckView.h"
 
 #include "ui/common/QtText.h"
-#include "ui/main/formMain.h"
+#include "ui/main/frmMain.h"
 
 namespace mailmoat {
 

@@ -3,15 +3,15 @@
 #include "check/dataModRAS.h"
 #include "archive/DesktopCopies.h"
 #include "core/UiHost.h"
-#include "ui/archive/formMessageArchive.h"
-#include "ui/archive/formMsg.h"
+#include "ui/archive/frmMsgArchive.h"
+#include "ui/archive/frmMsg.h"
 #include "ui/common/QtSound.h"
-#include "ui/config/dialogSetupWizard.h"
-#include "ui/config/dlgClientSettings.h"
-#include "ui/config/formWizard.h"
-#include "ui/config/frmProfileEditor.h"
-#include "ui/review/dlgRulesReport.h"
-#include "ui/update/formFilterUpdate.h"
+#include "ui/setup/dlgSetupWizard.h"
+#include "ui/setup/dlgClientSettings.h"
+#include "ui/preferences/frmWizard.h"
+#include "ui/setup/frmProfileEditor.h"
+#include "ui/rules/dlgRulesReport.h"
+#include "ui/update/frmFilterUpdate.h"
 #include "update/VersionCheck.h"
 
 #include <QApplication>
@@ -54,18 +54,6 @@ TArchiveWindows ArchiveWindows(TConfigData& config, TUiHost& ui) {
 
 }  // namespace
 
-bool TProgramWindows::Available(TWindowKind kind) const {
-  switch (kind) {
-    case TWindowKind::Preferences:
-    case TWindowKind::MessageArchive:
-    case TWindowKind::SetupWizard:
-    case TWindowKind::FilterUpdate:
-    case TWindowKind::RulesReport:
-    case TWindowKind::VersionCheck: return true;
-    default: return TWindowOpeners::Available(kind);
-  }
-}
-
 bool TProgramWindows::Open(TWindowKind kind, QWidget* parent) {
   switch (kind) {
     case TWindowKind::Preferences: return ShowPreferences(Config, Ui, parent);
@@ -82,8 +70,8 @@ bool TProgramWindows::Open(TWindowKind kind, QWidget* parent) {
       ShowMessageArchive(Config, Ui, DialUpLineOf(Ras), ArchiveWindows(Config, Ui), parent);
       return false;
     case TWindowKind::VersionCheck: RunVersionCheck(Config, Ui); return false;
-    default: return TWindowOpeners::Open(kind, parent);
   }
+  return false;
 }
 
 }  // namespace mailmoat

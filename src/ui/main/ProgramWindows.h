@@ -8,12 +8,11 @@ class TConfigData;
 class TUiHost;
 class TdataRas;
 
-// The windows the program has, opened over the main window; the others stay unavailable.
+// The program's windows, opened over the main window.
 class TProgramWindows : public TWindowOpeners {
 public:
   TProgramWindows(TConfigData& config, TUiHost& ui, TdataRas& ras) : Config(config), Ui(ui), Ras(ras) {}
 
-  bool Available(TWindowKind kind) const override;
   bool Open(TWindowKind kind, QWidget* parent) override;
 
 private:
